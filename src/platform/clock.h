@@ -1,0 +1,40 @@
+// The process-wide millisecond clock and sleeping.
+//
+// Pacing reads one 32-bit millisecond counter that wraps like the platform tick it stands
+// for. The counter and sleeping come from a `TimeSource`; tests install a manual one so
+// that pacing is checked without waiting in real time.
+#pragma once
+
+#include <cstdint>
+
+namespace orvane::platform {
+
+class TimeSource {
+ public:
+  virtual ~TimeSource() = default;
+  // Free-running milliseconds; wraps at 2^32.
+  virtual uint32_t NowMs() = 0;
+  virtual void SleepMs(uint32_t ms) = 0;
+};
+
+// The machine's monotonic clock.
+TimeSource& RealTimeSource();
+
+// Installs `source` for the whole process (nullptr restores the real one). The caller keeps
+// it alive while installed.
+void SetTimeSource(TimeSource* source);
+TimeSource& CurrentTimeSource();
+
+// Sleeps on the current time source.
+void SleepMs(uint32_t ms);
+
+// The millisecond clock used for pacing. Start reads the time source into the counter;
+// while running the counter follows the source; Stop freezes it. Start and Stop nest: the
+// first Start starts it, the matching last Stop stops it (the engines count themselves
+// through this, so the first engine starts it and the last one stops it).
+void StartMillisecondClock();
+void StopMillisecondClock();
+bool MillisecondClockRunning();
+uint32_t MillisecondClock();
+
+}  // namespace orvane::platform

@@ -1,0 +1,68 @@
+#include "stream/block_header.h"
+
+#include <array>
+#include <utility>
+
+namespace orvane::stream {
+namespace {
+
+constexpr std::array<uint8_t, 256> MakeCrc8Table() {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    uint8_t c = static_cast<uint8_t>(i);
+    for (int b = 0; b < 8; ++b) c = static_cast<uint8_t>((c & 0x80) ? (c << 1) ^ 0x07 : c << 1);
+    t[static_cast<size_t>(i)] = c;
+  }
+  return t;
+}
+
+constexpr std::array<uint8_t, 256> kCrc8Table = MakeCrc8Table();
+
+}  // namespace
+
+uint8_t BlockCrc8(const uint8_t* data, uint16_t count) {
+  uint8_t c = 0xFF;
+  for (uint16_t i = 0; i < count; ++i) c = static_cast<uint8_t>(c ^ kCrc8Table[data[i] ^ c]);
+  return static_cast<uint8_t>(~c);
+}
+
+BlockHeader ParseBlockHeader(const uint8_t* b, bool bigEndian) {
+  BlockHeader h;
+  if (bigEndian) {
+    h.time = (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+    h.channelMask = static_cast<uint16_t>((b[4] << 8) | b[5]);
+  } else {
+    h.time = (uint32_t{b[3]} << 24) | (uint32_t{b[2]} << 16) | (uint32_t{b[1]} << 8) | b[0];
+    h.channelMask = static_cast<uint16_t>((b[5] << 8) | b[4]);
+  }
+  h.gap = b[6] & 0x7F;
+  h.check = b[7];
+  h.checksumOk = BlockCrc8(b, 7) == b[7];
+  return h;
+}
+
+void WriteBlockHeader(uint8_t* b, uint32_t time, uint16_t channelMask, uint8_t gap, bool bigEndian) {
+  if (bigEndian) {
+    b[0] = static_cast<uint8_t>(time >> 24);
+    b[1] = static_cast<uint8_t>(time >> 16);
+    b[2] = static_cast<uint8_t>(time >> 8);
+    b[3] = static_cast<uint8_t>(time);
+    b[4] = static_cast<uint8_t>(channelMask >> 8);
+    b[5] = static_cast<uint8_t>(channelMask);
+  } else {
+    b[0] = static_cast<uint8_t>(time);
+    b[1] = static_cast<uint8_t>(time >> 8);
+    b[2] = static_cast<uint8_t>(time >> 16);
+    b[3] = static_cast<uint8_t>(time >> 24);
+    b[4] = static_cast<uint8_t>(channelMask);
+    b[5] = static_cast<uint8_t>(channelMask >> 8);
+  }
+  b[6] = gap & 0x7F;
+  b[7] = BlockCrc8(b, 7);
+}
+
+void SwapWords(uint8_t* data, size_t count) {
+  for (size_t i = 0; i + 1 < count; i += 2) std::swap(data[i], data[i + 1]);
+}
+
+}  // namespace orvane::stream

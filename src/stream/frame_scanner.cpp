@@ -1,0 +1,267 @@
+#include "stream/frame_scanner.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orvane::stream {
+namespace {
+
+constexpr size_t kNone = static_cast<size_t>(-1);
+
+inline bool IsCodeByte(uint8_t c) { return static_cast<unsigned>(c) - 0xF8u <= 5u; }
+
+// Index of the first byte in [begin, end) that completes a start code when the bytes are
+// shifted into `window` in increasing order; kNone when there is none.
+size_t FindForward(uint32_t window, const uint8_t* b, size_t begin, size_t end) {
+  size_t i = begin;
+  for (; i < end && i < begin + 3; ++i) {
+    window = (window << 8) | b[i];
+    if (IsFrameStartCode(window)) return i;
+  }
+  // Past the first three bytes a candidate's whole code lies in [begin, end): look for its
+  // 01 byte, which is rare in compressed data.
+  while (i < end) {
+    const void* p = std::memchr(b + i - 1, 0x01, end - i);
+    if (p == nullptr) return kNone;
+    const size_t j = static_cast<size_t>(static_cast<const uint8_t*>(p) - b);
+    if (b[j - 1] == 0 && b[j - 2] == 0 && IsCodeByte(b[j + 1])) return j + 1;
+    i = j + 2;
+  }
+  return kNone;
+}
+
+// Index of the first byte, going down from `hi` to `lo` (inclusive), that completes a start
+// code shifted in backward (C 01 00 00); kNone when there is none.
+size_t FindBackward(uint32_t window, const uint8_t* b, size_t hi, size_t lo) {
+  size_t i = hi + 1;
+  while (i > lo && i + 3 > hi + 1) {
+    --i;
+    window = (window << 8) | b[i];
+    if (IsBackwardStartCode(window)) return i;
+  }
+  // Candidates below hi - 2 have their whole code in [lo, hi]: look for the 01 byte at i + 2.
+  while (i > lo) {
+    const size_t top = i + 1;  // next candidate is at most i - 1, so its 01 is at most i + 1
+    if (top < lo + 2) return kNone;
+    const void* p = memrchr(b + lo + 2, 0x01, top - (lo + 2) + 1);
+    if (p == nullptr) return kNone;
+    const size_t j = static_cast<size_t>(static_cast<const uint8_t*>(p) - b);
+    if (b[j - 1] == 0 && b[j - 2] == 0 && IsCodeByte(b[j + 1])) return j - 2;
+    i = j - 2;
+  }
+  return kNone;
+}
+
+inline uint32_t LoadBigEndian(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+inline uint32_t LoadLittleEndian(const uint8_t* p) {
+  return (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+}
+
+}  // namespace
+
+FrameScanner::FrameScanner() : frame_(new uint8_t[kFrameBufferSize]()) {
+  frame_[2] = 0x01;
+  frame_[3] = 0xF8;
+}
+
+void FrameScanner::ClearCollection() {
+  collecting_ = false;
+  complete_ = false;
+  fill_ = 0;
+  window_ = 0xFFFFFFFFu;
+}
+
+FrameScanner::Load FrameScanner::LoadBlock(uint64_t blockStart) {
+  if (reader_ == nullptr || !reader_->ReadBlock(blockStart, block_)) return Load::Short;
+  const BlockHeader h = ParseBlockHeader(block_, bigEndian_);
+  gap = h.gap;
+  channelMask = h.channelMask;
+  if (!h.checksumOk) return Load::Bad;
+  blockTime = h.time;
+  BlockTimeToFrameTime(h.time, &frameTime);
+  return Load::Good;
+}
+
+uint32_t FrameScanner::NextForward(uint8_t* out) {
+  if (direction_ != Direction::Forward) {
+    // The window still holds bytes seen going the other way; they must not pair up with
+    // the bytes ahead into a start code that is not in the stream.
+    DiscardCollection();
+    window_ = 0xFFFFFFFFu;
+    direction_ = Direction::Forward;
+  }
+  complete_ = false;
+  uint64_t blockStart = position & ~uint64_t{kBlockSize - 1};
+  switch (LoadBlock(blockStart)) {
+    case Load::Short:
+      DiscardCollection();
+      return 0;
+    case Load::Bad:
+      position = blockStart + kBlockSize;
+      DiscardCollection();
+      return 0;
+    case Load::Good:
+      break;
+  }
+  for (;;) {
+    const size_t off = std::max<size_t>(position - blockStart, kBlockHeaderSize);
+    const size_t hit = FindForward(window_, block_, off, kBlockSize);
+    const size_t chunkEnd = hit != kNone ? hit + 1 : kBlockSize;
+    if (collecting_ && fill_ < kMaxFrameSize) {
+      const size_t n = std::min<size_t>(chunkEnd - off, kMaxFrameSize - fill_);
+      std::memcpy(frame_.get() + fill_, block_ + off, n);
+      fill_ += static_cast<uint32_t>(n);
+    }
+    if (chunkEnd - off >= 4) {
+      window_ = LoadBigEndian(block_ + chunkEnd - 4);
+    } else {
+      for (size_t k = off; k < chunkEnd; ++k) window_ = (window_ << 8) | block_[k];
+    }
+    position = blockStart + chunkEnd;
+    if (hit != kNone) {
+      if (collecting_) return DeliverForward(out);
+      collecting_ = true;
+      frame_[0] = 0x00;
+      frame_[1] = 0x00;
+      frame_[2] = 0x01;
+      frame_[3] = block_[hit];
+      fill_ = 4;
+    }
+    if (chunkEnd == kBlockSize) {
+      blockStart = position;
+      switch (LoadBlock(blockStart)) {
+        case Load::Short:
+          DiscardCollection();
+          return 0;
+        case Load::Bad:
+          position = blockStart + kBlockSize;
+          DiscardCollection();
+          return 0;
+        case Load::Good:
+          break;
+      }
+    }
+  }
+}
+
+uint32_t FrameScanner::DeliverForward(uint8_t* out) {
+  const uint8_t code = frame_[3];
+  uint32_t length = 0;
+  if (code == 0xF8 || code == 0xF9) {
+    length = fill_ - 4;
+    std::memcpy(out, frame_.get(), length);
+    lastIsAudio = false;
+  } else {
+    // A fill below 10 is an audio frame too short to hold its own start code and the two
+    // bytes after it: nothing to deliver.
+    length = fill_ >= 10 ? fill_ - 10 : 0;
+    std::memcpy(out, frame_.get() + 6, length);
+    lastIsAudio = true;
+    lastAudioKind = code - 0xFA;
+  }
+  lastLength = length;
+  complete_ = true;
+  // The start code just found opens the next frame; scanning resumes right after it.
+  frame_[3] = static_cast<uint8_t>(window_);
+  fill_ = 4;
+  return length;
+}
+
+uint32_t FrameScanner::NextBackward(uint8_t* out) {
+  if (direction_ != Direction::Backward) {
+    DiscardCollection();
+    window_ = 0xFFFFFFFFu;
+    direction_ = Direction::Backward;
+  }
+  complete_ = false;
+  if (position == 0) return 0;
+  position -= 1;
+  uint64_t blockStart = position & ~uint64_t{kBlockSize - 1};
+  if (LoadBlock(blockStart) != Load::Good) {
+    // Unusable (a bad checksum, or data that ends inside the block): the next call goes on
+    // in the block before.
+    position = blockStart;
+    DiscardCollection();
+    return 0;
+  }
+  for (;;) {
+    const size_t off = static_cast<size_t>(position - blockStart);
+    if (off >= kBlockHeaderSize) {
+      const size_t hit = FindBackward(window_, block_, off, kBlockHeaderSize);
+      const size_t chunkLo = hit != kNone ? hit : kBlockHeaderSize;
+      const size_t count = off - chunkLo + 1;
+      if (collecting_ && fill_ < kMaxFrameSize) {
+        const size_t n = std::min<size_t>(count, kMaxFrameSize - fill_);
+        fill_ += static_cast<uint32_t>(n);
+        std::memcpy(frame_.get() + kFrameBufferSize - fill_, block_ + off + 1 - n, n);
+      }
+      // Where the code byte C of a start code found here was examined: three bytes up,
+      // either in this chunk or among the last bytes examined before it.
+      uint64_t codeBytePos = 0;
+      if (hit != kNone) {
+        const size_t above = off - hit;
+        codeBytePos = above >= 3 ? blockStart + hit + 3 : recent_[2 - above];
+      }
+      if (count >= 4) {
+        window_ = LoadLittleEndian(block_ + chunkLo);
+      } else {
+        for (size_t k = off + 1; k-- > chunkLo;) window_ = (window_ << 8) | block_[k];
+      }
+      // The last three examined positions, most recent first.
+      const uint64_t before[3] = {recent_[0], recent_[1], recent_[2]};
+      for (size_t k = 0; k < 3; ++k)
+        recent_[k] = k < count ? blockStart + chunkLo + k : before[k - count];
+      position = blockStart + chunkLo;
+      if (hit != kNone) {
+        if (collecting_) return DeliverBackward(out, static_cast<uint8_t>(window_ >> 24), codeBytePos);
+        collecting_ = true;
+        fill_ = 0;
+      }
+    } else {
+      position = blockStart;
+    }
+    if (position == 0) {
+      DiscardCollection();
+      return 0;
+    }
+    position -= 1;
+    if (position < blockStart) {
+      blockStart -= kBlockSize;
+      if (LoadBlock(blockStart) != Load::Good) {
+        position = blockStart;
+        DiscardCollection();
+        return 0;
+      }
+    }
+  }
+}
+
+}  // namespace orvane::stream
+
+namespace orvane::stream {
+
+uint32_t FrameScanner::DeliverBackward(uint8_t* out, uint8_t code, uint64_t codeBytePos) {
+  const uint8_t* first = frame_.get() + kFrameBufferSize - fill_;
+  uint32_t length = 0;
+  if (code == 0xF8 || code == 0xF9) {
+    length = fill_;
+    std::memcpy(out, first, length);
+    lastIsAudio = false;
+  } else {
+    length = fill_ >= 6 ? fill_ - 6 : 0;
+    std::memcpy(out, first + 6, length);
+    lastIsAudio = true;
+    lastAudioKind = code - 0xFA;
+  }
+  lastLength = length;
+  complete_ = true;
+  // Resume just after this frame's start code, so that the next call passes the code again
+  // and it opens the frame before this one.
+  position = codeBytePos + 1;
+  DiscardCollection();
+  return length;
+}
+
+}  // namespace orvane::stream

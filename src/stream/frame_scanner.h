@@ -1,0 +1,95 @@
+// Cuts the block stream into frames, forward and backward.
+//
+// The scanner walks a byte position P over the blocks of a `BlockReader`, skips each block's
+// header, and finds frames by their start codes 00 00 01 F8..FD. It keeps no index: every
+// frame is found by scanning from where the previous call stopped. A block whose header
+// checksum fails is never used; a frame that ran into it is dropped and scanning goes on in
+// the next block (forward) or the previous one (backward).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "stream/block_header.h"
+#include "stream/frame_time.h"
+
+namespace orvane::stream {
+
+inline constexpr uint32_t kMaxFrameSize = 131072;        // caller's frame buffer
+inline constexpr uint32_t kFrameBufferSize = 131088;     // the scanner's own
+
+// True for the start codes that open frames: 00 00 01 F8 (video), F9 (key video),
+// FA..FD (audio of kinds 0..3).
+inline constexpr bool IsFrameStartCode(uint32_t window) { return window - 0x1F8u <= 5u; }
+// The same code shifted in backward (C 01 00 00).
+inline constexpr bool IsBackwardStartCode(uint32_t window) {
+  return (window & 0x00FFFFFFu) == 0x00010000u && (window >> 24) - 0xF8u <= 5u;
+}
+
+class BlockReader {
+ public:
+  virtual ~BlockReader() = default;
+  // Fills `block` with the 4096 bytes at `offset` (a multiple of 4096), already word-swapped
+  // where the medium needs it. False when fewer than 4096 bytes could be read.
+  virtual bool ReadBlock(uint64_t offset, uint8_t* block) = 0;
+};
+
+class FrameScanner {
+ public:
+  enum class Direction { Forward, Backward };
+
+  FrameScanner();
+
+  void SetReader(BlockReader* reader) { reader_ = reader; }
+  void SetBigEndian(bool bigEndian) { bigEndian_ = bigEndian; }
+
+  // Delivers the next frame into `out` (kMaxFrameSize bytes) and returns its length; 0 when
+  // nothing was delivered. Video frames come whole, audio frames without their start code
+  // and the two bytes after it.
+  uint32_t NextForward(uint8_t* out);
+  uint32_t NextBackward(uint8_t* out);
+
+  // Forgets a partly collected frame and the bytes in the window, before scanning from a new
+  // position (a seek).
+  void ClearCollection();
+  // Whether the last call delivered a frame (an empty audio frame included).
+  bool Delivered() const { return complete_; }
+  void SetDirection(Direction d) { direction_ = d; }
+
+  uint64_t position = 0;
+
+  // Values of the last block header read.
+  uint8_t gap = 0;
+  uint16_t channelMask = 0;
+  uint32_t blockTime = 0;
+  FrameTime frameTime{};  // of the last header whose checksum was good
+
+  // The last delivered frame.
+  bool lastIsAudio = false;
+  int lastAudioKind = 0;
+  uint32_t lastLength = 0;
+
+ private:
+  enum class Load { Good, Bad, Short };
+  Load LoadBlock(uint64_t blockStart);
+  uint32_t DeliverForward(uint8_t* out);
+  uint32_t DeliverBackward(uint8_t* out, uint8_t code, uint64_t codeBytePos);
+  void DiscardCollection() {
+    collecting_ = false;
+    fill_ = 0;
+  }
+
+  BlockReader* reader_ = nullptr;
+  bool bigEndian_ = false;
+  Direction direction_ = Direction::Forward;
+  uint32_t window_ = 0xFFFFFFFFu;
+  bool collecting_ = false;
+  bool complete_ = false;
+  uint32_t fill_ = 0;
+  // Positions of the last three bytes examined going backward, most recent first.
+  uint64_t recent_[3] = {};
+  std::unique_ptr<uint8_t[]> frame_;
+  uint8_t block_[kBlockSize] = {};
+};
+
+}  // namespace orvane::stream

@@ -1,0 +1,101 @@
+#include "stream/recording_source.h"
+
+#include "platform/drives.h"
+#include "platform/message_box.h"
+#include "stream/video_format.h"
+
+namespace orvane::stream {
+
+RecordingSource::RecordingSource() { scanner_.SetReader(&reader_); }
+
+RecordingSource::~RecordingSource() { Close(); }
+
+bool RecordingSource::FileReader::ReadBlock(uint64_t offset, uint8_t* block) {
+  if (owner_.file_.ReadAt(offset, block, kBlockSize) != static_cast<int64_t>(kBlockSize)) return false;
+  if (owner_.disk_) SwapWords(block, kBlockSize);
+  return true;
+}
+
+int RecordingSource::Open(const std::string& path, int disk) {
+  if (IsOpen()) Close();
+  if (!file_.Open(path)) return 0;
+  scanner_.position = 0;
+  scanner_.channelMask = 0;
+  disk_ = disk != 0;
+
+  uint64_t size = 0;
+  bool sized = false;
+  if (disk_ && file_.GetKind() == platform::ReadOnlyFile::Kind::BlockDevice) {
+    platform::DriveGeometry g;
+    sized = platform::QueryBlockDeviceGeometry(file_, &g);
+    size = g.Bytes();
+  } else {
+    sized = file_.GetKind() == platform::ReadOnlyFile::Kind::Regular && file_.Size(&size);
+  }
+  if (!sized) {
+    platform::ShowMessage("Open Error");
+    file_.Close();
+    size_ = 0;
+    return 0;
+  }
+  size_ = size;
+  path_ = path;
+  return 1;
+}
+
+void RecordingSource::Close() {
+  file_.Close();
+  path_.clear();
+  size_ = 0;
+  scanner_.position = 0;
+  seekTarget_ = 0;
+}
+
+int RecordingSource::SetPosition(uint64_t position) {
+  if (position < size_) scanner_.position = position;
+  return 1;
+}
+
+int RecordingSource::SetVideoFormat(int format) {
+  videoFormat_ = format;
+  scanner_.SetBigEndian(format == kKqc);
+  return 1;
+}
+
+uint32_t RecordingSource::ReadNext(uint8_t* buffer) {
+  uint32_t n = IsOpen() ? scanner_.NextForward(buffer) : 0;
+  if (n == 0) scanner_.lastIsAudio = false;
+  return n;
+}
+
+uint32_t RecordingSource::ReadPrevious(uint8_t* buffer) {
+  return IsOpen() ? scanner_.NextBackward(buffer) : 0;
+}
+
+int RecordingSource::SetSeekTarget(uint64_t position) {
+  if (size_ == 0 || position >= size_) return 0;
+  seekTarget_ = position;
+  return 1;
+}
+
+uint32_t RecordingSource::ReadAtSeekTarget(uint8_t* buffer) {
+  scanner_.SetDirection(FrameScanner::Direction::Forward);
+  scanner_.ClearCollection();
+  if (size_ == 0 || seekTarget_ >= size_ - 1) return 0;
+  scanner_.position = seekTarget_ & ~uint64_t{kBlockSize - 1};
+  for (;;) {
+    const uint32_t n = ReadNext(buffer);
+    // An empty audio frame is passed over like any audio frame; only a read that
+    // delivered nothing ends the search.
+    if (n == 0 && !scanner_.Delivered()) return 0;
+    if (n != 0 && !scanner_.lastIsAudio) return n;
+  }
+}
+
+int RecordingSource::GetFrameTime(FrameTime* out) const {
+  if (!IsOpen() || !IsValidFrameTime(scanner_.frameTime)) return 0;
+  *out = scanner_.frameTime;
+  return 1;
+}
+
+}  // namespace orvane::stream

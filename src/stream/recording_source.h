@@ -1,0 +1,75 @@
+// Reads a recording file or a recorder's disk frame by frame, in both directions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/file.h"
+#include "stream/frame_scanner.h"
+#include "stream/frame_time.h"
+
+namespace orvane::stream {
+
+class RecordingSource {
+ public:
+  RecordingSource();
+  virtual ~RecordingSource();
+  RecordingSource(const RecordingSource&) = delete;
+  RecordingSource& operator=(const RecordingSource&) = delete;
+
+  // Opens a recording file, or with `disk` set a recorder's disk: a whole-disk block device
+  // (its size is the geometry product) or an image file copied from one (its size is the file
+  // size). Every block of a disk is read word-swapped. Returns 1, or 0 when the target cannot
+  // be opened (silently) or its size cannot be found ("Open Error" is shown).
+  int Open(const std::string& path, int disk);
+  int IsOpen() const { return file_.IsOpen() ? 1 : 0; }
+  uint64_t GetSize() const { return size_; }
+  uint64_t GetPosition() const { return scanner_.position; }
+  // Sets the position when it is below the size; always returns 1.
+  int SetPosition(uint64_t position);
+  int SetVideoFormat(int format);
+  int GetVideoFormat() const { return videoFormat_; }
+
+  // Next frame forward / backward into a kMaxFrameSize buffer; the delivered length or 0.
+  uint32_t ReadNext(uint8_t* buffer);
+  uint32_t ReadPrevious(uint8_t* buffer);
+
+  int SetSeekTarget(uint64_t position);
+  uint64_t GetSeekTarget() const { return seekTarget_; }
+  // Length of the first video frame from the start of the block holding the seek target.
+  uint32_t ReadAtSeekTarget(uint8_t* buffer);
+
+  // The current block's time; 1 when a source is open and the time is valid.
+  int GetFrameTime(FrameTime* out) const;
+  std::string GetPath() const { return path_; }
+  void Close();
+
+  // Values of the current block and the last frame.
+  uint8_t GetGap() const { return scanner_.gap; }
+  uint16_t GetChannelMask() const { return scanner_.channelMask; }
+  bool LastFrameIsAudio() const { return scanner_.lastIsAudio; }
+  int LastAudioKind() const { return scanner_.lastAudioKind; }
+  uint32_t LastFrameLength() const { return scanner_.lastLength; }
+  bool IsDisk() const { return disk_; }
+
+ private:
+  class FileReader final : public BlockReader {
+   public:
+    explicit FileReader(RecordingSource& owner) : owner_(owner) {}
+    bool ReadBlock(uint64_t offset, uint8_t* block) override;
+
+   private:
+    RecordingSource& owner_;
+  };
+
+  std::string path_;
+  uint64_t size_ = 0;
+  uint64_t seekTarget_ = 0;
+  int videoFormat_ = 0;
+  bool disk_ = false;
+  platform::ReadOnlyFile file_;
+  FileReader reader_{*this};
+  FrameScanner scanner_;
+};
+
+}  // namespace orvane::stream

@@ -1,0 +1,58 @@
+// qrf frames: one line per frame the recording source delivers, forward or backward.
+#include <cstdio>
+#include <memory>
+
+#include "command.h"
+#include "net/md5.h"
+#include "source_options.h"
+
+namespace qrf {
+namespace {
+
+using orvane::stream::RecordingSource;
+
+int RunFrames(const std::vector<std::string>& argv) {
+  std::vector<std::string> flags = kSourceFlags;
+  flags.push_back("backward");
+  const Args args(argv, kSourceValued, flags);
+  const SourceOptions options = ParseSourceOptions(args);
+  const bool backward = args.Has("backward");
+
+  auto source = std::make_unique<RecordingSource>();
+  if (!OpenSource(options, *source)) return kExitUsage;
+  std::unique_ptr<uint8_t[]> buffer(new uint8_t[orvane::stream::kMaxFrameSize]);
+
+  // A read "ends the data" when it delivers nothing and leaves the position where it was.
+  auto exhausted = [&](uint32_t n, uint64_t before) {
+    return n == 0 && source->GetPosition() == before;
+  };
+  if (backward) {
+    for (;;) {
+      const uint64_t before = source->GetPosition();
+      const uint32_t n = source->ReadNext(buffer.get());
+      if (exhausted(n, before)) break;
+    }
+  }
+  uint64_t index = 0;
+  for (;;) {
+    const uint64_t before = source->GetPosition();
+    const uint32_t n = backward ? source->ReadPrevious(buffer.get()) : source->ReadNext(buffer.get());
+    if (exhausted(n, before)) break;
+    if (n == 0) continue;
+    const bool audio = source->LastFrameIsAudio();
+    orvane::stream::FrameTime t;
+    const std::string time = source->GetFrameTime(&t) ? FormatFrameTime(t) : "-";
+    std::printf("%llu\t%s\t%s\t%u\t%u\t%04x\t%s\t%s\n", static_cast<unsigned long long>(index),
+                audio ? "audio" : "video", audio ? std::to_string(source->LastAudioKind()).c_str() : "-", n,
+                source->GetGap(), source->GetChannelMask(), time.c_str(),
+                orvane::net::Md5::HexDigest(buffer.get(), n).c_str());
+    ++index;
+  }
+  if (std::fflush(stdout) != 0) return kExitFailure;
+  return kExitOk;
+}
+
+const RegisterCommand kRegister("frames", "frames FILE [--format N] [--disk] [--backward]", RunFrames);
+
+}  // namespace
+}  // namespace qrf

@@ -1,0 +1,93 @@
+// qrf: the command-line tool over the viewer's core.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "command.h"
+
+namespace qrf {
+
+std::map<std::string, Command>& Commands() {
+  static std::map<std::string, Command> commands;
+  return commands;
+}
+
+Args::Args(const std::vector<std::string>& args, const std::vector<std::string>& valued,
+           const std::vector<std::string>& flags) {
+  auto in = [](const std::vector<std::string>& v, const std::string& s) {
+    for (const auto& x : v)
+      if (x == s) return true;
+    return false;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() > 2 && a.rfind("--", 0) == 0) {
+      std::string name = a.substr(2), value;
+      const size_t eq = name.find('=');
+      if (eq != std::string::npos) {
+        value = name.substr(eq + 1);
+        name = name.substr(0, eq);
+        if (!in(valued, name)) throw UsageError{"unknown option --" + name};
+      } else if (in(valued, name)) {
+        if (i + 1 >= args.size()) throw UsageError{"--" + name + " needs a value"};
+        value = args[++i];
+      } else if (!in(flags, name)) {
+        throw UsageError{"unknown option --" + name};
+      }
+      values_[name] = value;
+    } else {
+      positional_.push_back(a);
+    }
+  }
+}
+
+std::optional<std::string> Args::Get(const std::string& name) const {
+  auto it = values_.find(name);
+  if (it == values_.end()) return std::nullopt;
+  return it->second;
+}
+
+int64_t Args::GetInt(const std::string& name, int64_t fallback, int64_t lo, int64_t hi) const {
+  auto v = Get(name);
+  if (!v) return fallback;
+  char* end = nullptr;
+  errno = 0;
+  const long long n = std::strtoll(v->c_str(), &end, 10);
+  if (v->empty() || *end != '\0' || errno != 0 || n < lo || n > hi)
+    throw UsageError{"--" + name + " takes a whole number from " + std::to_string(lo) + " to " +
+                     std::to_string(hi)};
+  return n;
+}
+
+void Complain(const std::string& message) { std::fprintf(stderr, "qrf: %s\n", message.c_str()); }
+
+}  // namespace qrf
+
+int main(int argc, char** argv) {
+  using namespace qrf;
+  auto usage = [] {
+    std::fprintf(stderr, "usage: qrf COMMAND ...\n");
+    for (const auto& [name, c] : Commands()) std::fprintf(stderr, "  qrf %s\n", c.usage.c_str());
+  };
+  if (argc < 2) {
+    usage();
+    return kExitUsage;
+  }
+  const std::string name = argv[1];
+  if (name == "--help" || name == "-h" || name == "help") {
+    usage();
+    return kExitOk;
+  }
+  auto it = Commands().find(name);
+  if (it == Commands().end()) {
+    Complain("unknown command '" + name + "' (try qrf --help)");
+    return kExitUsage;
+  }
+  try {
+    return it->second.run(std::vector<std::string>(argv + 2, argv + argc));
+  } catch (const UsageError& e) {
+    Complain(e.message + "; usage: qrf " + it->second.usage);
+    return kExitUsage;
+  }
+}

@@ -1,0 +1,59 @@
+#include "source_options.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "platform/file.h"
+#include "platform/message_box.h"
+
+namespace qrf {
+namespace {
+
+// Keeps the core's message for our own one-line complaint instead of a second line.
+class KeepMessage final : public orvane::platform::MessageSink {
+ public:
+  void ShowMessage(std::string_view text) override { text_ = std::string(text); }
+  std::string text_;
+};
+
+}  // namespace
+
+SourceOptions ParseSourceOptions(const Args& args) {
+  if (args.Positional().size() != 1) throw UsageError{"expected one FILE"};
+  SourceOptions o;
+  o.path = args.Positional()[0];
+  o.format = static_cast<int>(args.GetInt("format", 5, 0, 6));
+  o.disk = args.Has("disk");
+  return o;
+}
+
+bool OpenSource(const SourceOptions& options, orvane::stream::RecordingSource& source) {
+  KeepMessage kept;
+  orvane::platform::SetMessageSink(&kept);
+  const int ok = source.Open(options.path, options.disk ? 1 : 0);
+  orvane::platform::SetMessageSink(nullptr);
+  if (ok) {
+    source.SetVideoFormat(options.format);
+    return true;
+  }
+  std::string reason = kept.text_;
+  if (reason.empty()) {
+    orvane::platform::ReadOnlyFile probe;
+    if (!probe.Open(options.path, &reason)) {
+      // reason filled by the probe
+    } else {
+      reason = "cannot be opened";
+    }
+  }
+  Complain(options.path + ": " + reason);
+  return false;
+}
+
+std::string FormatFrameTime(const orvane::stream::FrameTime& t) {
+  char s[40];
+  std::snprintf(s, sizeof s, "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute,
+                t.second);
+  return s;
+}
+
+}  // namespace qrf
