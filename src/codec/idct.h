@@ -1,0 +1,36 @@
+// Inverse DCT of one 8x8 block, in a portable and in processor-specific forms, and the
+// processor check that chooses between them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace orvane::codec {
+
+enum class IdctKind : int { Portable = 0, Mmx = 1, Sse = 2, Sse2 = 3 };
+
+// Transforms 64 coefficients (raster order, 16-byte aligned) in place. The portable form's
+// outputs are 0..255; the others give signed 16-bit values that the store saturates to 0..255.
+using IdctFn = void (*)(int16_t* block);
+
+void IdctPortable(int16_t* block);
+
+// The transform of `kind`, or nullptr when this build has none for it.
+IdctFn IdctFunction(IdctKind kind);
+// "portable", "mmx", "sse", "sse2".
+std::string_view IdctName(IdctKind kind);
+std::optional<IdctKind> IdctKindFromName(std::string_view name);
+
+// The processor's choice from the feature flags of cpuid leaf 1 (EDX): MMX (bit 23); with
+// conditional move (bit 15) also SSE (bit 25) and then SSE2 (bit 26).
+IdctKind SelectIdctKind(uint32_t cpuidEdx);
+
+// Runs the processor check and builds the clip table; returns the kind in force, falling back
+// to a transform this build has when the chosen one is missing.
+IdctKind SelectDecoder();
+
+// clip(i) = i clamped to 0..255, for i in -512..511; the pointer is at index 0.
+const int16_t* IdctClipTable();
+
+}  // namespace orvane::codec
