@@ -28,28 +28,48 @@ bool ReadNumber(const std::string& path, uint64_t* value) {
   return true;
 }
 
-// "sdb" < "sdaa", "nvme2n1" < "nvme10n1": digit runs compare as numbers, and a shorter
-// letter run sorts first.
-bool NaturalLess(const std::string& a, const std::string& b) {
-  size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    bool da = std::isdigit(static_cast<unsigned char>(a[i])) != 0;
-    bool db = std::isdigit(static_cast<unsigned char>(b[j])) != 0;
-    size_t ei = i, ej = j;
-    while (ei < a.size() && (std::isdigit(static_cast<unsigned char>(a[ei])) != 0) == da) ++ei;
-    while (ej < b.size() && (std::isdigit(static_cast<unsigned char>(b[ej])) != 0) == db) ++ej;
-    std::string ra = a.substr(i, ei - i), rb = b.substr(j, ej - j);
-    if (da && db) {
-      ra.erase(0, std::min(ra.find_first_not_of('0'), ra.size()));
-      rb.erase(0, std::min(rb.find_first_not_of('0'), rb.size()));
-    }
-    if (da != db) return da;
-    if (ra.size() != rb.size()) return ra.size() < rb.size();
-    if (ra != rb) return ra < rb;
-    i = ei;
-    j = ej;
+// Sort key of a disk name: runs of letters compare as text, runs of digits as numbers, and
+// the letters that number sd/vd/hd/xvd disks (a..z, aa..) count in the kernel's base 26, so
+// that sdz comes before sdaa and nvme2n1 before nvme10n1.
+struct Token {
+  bool number;
+  std::string text;
+  uint64_t value;
+  bool operator<(const Token& o) const {
+    if (number != o.number) return !number;
+    return number ? value < o.value : text < o.text;
   }
-  return a.size() - i < b.size() - j;
+};
+
+std::vector<Token> SortKey(const std::string& name) {
+  std::vector<Token> key;
+  for (const char* prefix : {"xvd", "sd", "vd", "hd"}) {
+    const std::string p = prefix;
+    if (name.size() > p.size() && name.compare(0, p.size(), p) == 0 &&
+        std::all_of(name.begin() + static_cast<long>(p.size()), name.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+      uint64_t v = 0;
+      for (size_t i = p.size(); i < name.size() && v < (uint64_t{1} << 40); ++i) v = v * 26 + static_cast<uint64_t>(name[i] - 'a' + 1);
+      return {{false, p, 0}, {true, {}, v}};
+    }
+  }
+  for (size_t i = 0; i < name.size();) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(name[i])) != 0;
+    size_t j = i;
+    while (j < name.size() && (std::isdigit(static_cast<unsigned char>(name[j])) != 0) == digit) ++j;
+    Token t{digit, name.substr(i, j - i), 0};
+    if (digit)
+      for (char c : t.text) t.value = t.value < (uint64_t{1} << 50) ? t.value * 10 + static_cast<uint64_t>(c - '0') : t.value;
+    key.push_back(t);
+    i = j;
+  }
+  return key;
+}
+
+bool NaturalLess(const std::string& a, const std::string& b) {
+  const auto ka = SortKey(a), kb = SortKey(b);
+  if (std::lexicographical_compare(ka.begin(), ka.end(), kb.begin(), kb.end())) return true;
+  if (std::lexicographical_compare(kb.begin(), kb.end(), ka.begin(), ka.end())) return false;
+  return a < b;
 }
 
 uint32_t MediaTypeOf(const std::string& root, const std::string& name) {
