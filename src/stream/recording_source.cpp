@@ -1,5 +1,7 @@
 #include "stream/recording_source.h"
 
+#include <cstring>
+
 #include "platform/drives.h"
 #include "platform/message_box.h"
 #include "stream/video_format.h"
@@ -11,13 +13,30 @@ RecordingSource::RecordingSource() { scanner_.SetReader(&reader_); }
 RecordingSource::~RecordingSource() { Close(); }
 
 bool RecordingSource::FileReader::ReadBlock(uint64_t offset, uint8_t* block) {
-  if (owner_.file_.ReadAt(offset, block, kBlockSize) != static_cast<int64_t>(kBlockSize)) return false;
-  if (owner_.disk_) SwapWords(block, kBlockSize);
+  const bool cached = windowBytes_ >= kBlockSize && offset >= windowStart_ &&
+                      offset - windowStart_ <= windowBytes_ - kBlockSize;
+  if (!cached) {
+    // Reading backward (below the window) fills the window up to this block, otherwise from it.
+    uint64_t start = offset;
+    if (windowBytes_ != 0 && offset < windowStart_)
+      start = offset + kBlockSize >= kWindowSize ? offset + kBlockSize - kWindowSize : 0;
+    const int64_t n = owner_.file_.ReadAt(start, window_.get(), kWindowSize);
+    windowStart_ = start;
+    windowBytes_ = n > 0 ? static_cast<uint32_t>(n) / kBlockSize * kBlockSize : 0;
+    if (owner_.disk_) SwapWords(window_.get(), windowBytes_);
+    if (windowBytes_ < kBlockSize || offset - windowStart_ > windowBytes_ - kBlockSize) {
+      // Nothing whole there: the end of the data. Keep nothing, so a later read looks again.
+      windowBytes_ = 0;
+      return false;
+    }
+  }
+  std::memcpy(block, window_.get() + (offset - windowStart_), kBlockSize);
   return true;
 }
 
 int RecordingSource::Open(const std::string& path, int disk) {
   if (IsOpen()) Close();
+  reader_.Forget();
   if (!file_.Open(path)) return 0;
   scanner_.position = 0;
   scanner_.channelMask = 0;
@@ -45,6 +64,7 @@ int RecordingSource::Open(const std::string& path, int disk) {
 
 void RecordingSource::Close() {
   file_.Close();
+  reader_.Forget();
   path_.clear();
   size_ = 0;
   scanner_.position = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/file.h"
@@ -53,13 +54,21 @@ class RecordingSource {
   bool IsDisk() const { return disk_; }
 
  private:
+  // Serves blocks from a read-ahead window of the file, filled in the direction of reading.
+  // Only whole blocks are kept, so a recording that is still growing shows its new blocks as
+  // soon as they are complete.
   class FileReader final : public BlockReader {
    public:
-    explicit FileReader(RecordingSource& owner) : owner_(owner) {}
+    static constexpr uint32_t kWindowSize = 64 * kBlockSize;
+    explicit FileReader(RecordingSource& owner) : owner_(owner), window_(new uint8_t[kWindowSize]) {}
     bool ReadBlock(uint64_t offset, uint8_t* block) override;
+    void Forget() { windowBytes_ = 0; }
 
    private:
     RecordingSource& owner_;
+    std::unique_ptr<uint8_t[]> window_;
+    uint64_t windowStart_ = 0;
+    uint32_t windowBytes_ = 0;
   };
 
   std::string path_;

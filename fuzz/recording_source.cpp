@@ -1,0 +1,78 @@
+// Random recordings read both ways with random seeks and direction changes.
+//
+// The input's first bytes steer the reads; the rest becomes the file. A file is needed
+// because the source reads through positioned reads of a real descriptor.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "stream/recording_source.h"
+
+namespace {
+
+std::string ScratchPath() {
+  static const std::string path = [] {
+    char tmpl[] = "/tmp/orvane-fuzz-XXXXXX";
+    const int fd = mkstemp(tmpl);
+    if (fd >= 0) close(fd);
+    return std::string(tmpl);
+  }();
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 16) return 0;
+  const uint8_t* steer = data;
+  const size_t steerSize = 16;
+  const uint8_t* body = data + steerSize;
+  const size_t bodySize = size - steerSize;
+
+  // The body is repeated to fill a few blocks, so that frames and headers line up in
+  // interesting ways even for small inputs.
+  const std::string path = ScratchPath();
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return 0;
+  const size_t repeat = 1 + steer[0] % 8;
+  for (size_t i = 0; i < repeat; ++i) std::fwrite(body, 1, bodySize, f);
+  std::fclose(f);
+
+  static std::unique_ptr<uint8_t[]> buffer(new uint8_t[orvane::stream::kMaxFrameSize]);
+  orvane::stream::RecordingSource source;
+  if (!source.Open(path, steer[1] & 1)) return 0;
+  source.SetVideoFormat(steer[2] % 7);
+  const uint64_t fileSize = source.GetSize();
+  for (size_t i = 3; i < steerSize; ++i) {
+    const uint8_t op = steer[i];
+    const int count = 1 + (op >> 3);
+    switch (op & 7) {
+      case 0:
+      case 1:
+      case 2:
+        for (int k = 0; k < count; ++k) source.ReadNext(buffer.get());
+        break;
+      case 3:
+      case 4:
+        for (int k = 0; k < count; ++k) source.ReadPrevious(buffer.get());
+        break;
+      case 5:
+        source.SetPosition(fileSize == 0 ? 0 : (uint64_t{op} * 7919u * count) % fileSize);
+        break;
+      case 6:
+        if (source.SetSeekTarget(fileSize == 0 ? 0 : (uint64_t{op} * 104729u) % fileSize))
+          source.ReadAtSeekTarget(buffer.get());
+        break;
+      case 7: {
+        orvane::stream::FrameTime t;
+        source.GetFrameTime(&t);
+        break;
+      }
+    }
+  }
+  return 0;
+}
