@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "stream/block_header.h"
 #include "stream/recording_source.h"
 
 namespace {
@@ -33,18 +35,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* body = data + steerSize;
   const size_t bodySize = size - steerSize;
 
-  // The body is repeated to fill a few blocks, so that frames and headers line up in
-  // interesting ways even for small inputs.
+  // The body is repeated to fill a few blocks, sometimes with a partial block at the end.
+  if (bodySize == 0) return 0;
+  const size_t total = (1 + steer[0] % 8) * orvane::stream::kBlockSize + (steer[0] >> 5) * 1000;
+  std::vector<uint8_t> file(total);
+  for (size_t i = 0; i < total; ++i) file[i] = body[i % bodySize];
+  // Random bytes almost never carry a good header checksum; mend most headers so that the
+  // scanner gets past them, and leave some bad.
+  const bool disk = (steer[1] & 1) != 0;
+  const bool bigEndian = steer[2] % 7 == 6;
+  for (size_t b = 0; (b + 1) * orvane::stream::kBlockSize <= file.size(); ++b) {
+    if ((steer[1] >> (1 + b % 7)) & 1) continue;
+    uint8_t* block = file.data() + b * orvane::stream::kBlockSize;
+    if (disk) orvane::stream::SwapWords(block, 8);
+    const auto h = orvane::stream::ParseBlockHeader(block, bigEndian);
+    orvane::stream::WriteBlockHeader(block, h.time, h.channelMask, block[6], bigEndian);
+    if (disk) orvane::stream::SwapWords(block, 8);
+  }
   const std::string path = ScratchPath();
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return 0;
-  const size_t repeat = 1 + steer[0] % 8;
-  for (size_t i = 0; i < repeat; ++i) std::fwrite(body, 1, bodySize, f);
+  std::fwrite(file.data(), 1, file.size(), f);
   std::fclose(f);
 
   static std::unique_ptr<uint8_t[]> buffer(new uint8_t[orvane::stream::kMaxFrameSize]);
   orvane::stream::RecordingSource source;
-  if (!source.Open(path, steer[1] & 1)) return 0;
+  if (!source.Open(path, disk ? 1 : 0)) return 0;
   source.SetVideoFormat(steer[2] % 7);
   const uint64_t fileSize = source.GetSize();
   for (size_t i = 3; i < steerSize; ++i) {
