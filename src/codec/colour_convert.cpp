@@ -122,21 +122,24 @@ size_t PictureBytes(int width, int height) {
 }
 
 void YuvToRgb555(uint8_t* destination, const uint8_t* picture, int width, int height) {
-  Forward<2>(destination, picture, width, height, Rows::TopDown, [](uint8_t* d, unsigned r, unsigned g, unsigned b) {
-    Put16(d, (r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
-  });
+  Forward<2>(destination, picture, width, height, Rows::TopDown,
+             [](uint8_t* d, unsigned r, unsigned g, unsigned b) {
+               Put16(d, (r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
+             });
 }
 
 void YuvToRgb565(uint8_t* destination, const uint8_t* picture, int width, int height) {
-  Forward<2>(destination, picture, width, height, Rows::TopDown, [](uint8_t* d, unsigned r, unsigned g, unsigned b) {
-    Put16(d, (r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
-  });
+  Forward<2>(destination, picture, width, height, Rows::TopDown,
+             [](uint8_t* d, unsigned r, unsigned g, unsigned b) {
+               Put16(d, (r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+             });
 }
 
 void YuvToBgr565(uint8_t* destination, const uint8_t* picture, int width, int height) {
-  Forward<2>(destination, picture, width, height, Rows::TopDown, [](uint8_t* d, unsigned r, unsigned g, unsigned b) {
-    Put16(d, (b >> 3) << 11 | (g >> 2) << 5 | r >> 3);
-  });
+  Forward<2>(destination, picture, width, height, Rows::TopDown,
+             [](uint8_t* d, unsigned r, unsigned g, unsigned b) {
+               Put16(d, (b >> 3) << 11 | (g >> 2) << 5 | r >> 3);
+             });
 }
 
 void YuvToBgr24(uint8_t* destination, const uint8_t* picture, int width, int height) {
@@ -194,8 +197,8 @@ void MakeAviFrame(uint8_t* destination, const uint8_t* picture, int width, int h
 void Rgb555ToBgr24(uint8_t* destination, const uint8_t* source, int width, int height) {
   Reverse(destination, source, width, height, 2, [](uint8_t* d, const uint8_t* s) {
     const unsigned p = Get16(s);
-    detail::PutBgr24(d, static_cast<uint8_t>(((p >> 10) & 0x1F) << 3), static_cast<uint8_t>(((p >> 5) & 0x1F) << 3),
-                     static_cast<uint8_t>((p & 0x1F) << 3));
+    detail::PutBgr24(d, static_cast<uint8_t>(((p >> 10) & 0x1F) << 3),
+                     static_cast<uint8_t>(((p >> 5) & 0x1F) << 3), static_cast<uint8_t>((p & 0x1F) << 3));
   });
 }
 

@@ -26,8 +26,10 @@ struct ChromaOffsets {  // per-pixel offsets of 16 pixels (two registers of eigh
 inline ChromaOffsets Offsets(const uint8_t* cb, const uint8_t* cr) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i bias = _mm_set1_epi16(128);
-  const __m128i u = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb)), zero), bias);
-  const __m128i v = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr)), zero), bias);
+  const __m128i u =
+      _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cb)), zero), bias);
+  const __m128i v =
+      _mm_sub_epi16(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr)), zero), bias);
   // (c x k) >> 10 is the high half of (c x 64) x k: c x 64 fits 16 bits, and the high half of a
   // signed product is its floor over 2^16, as the arithmetic shift of the table form.
   const __m128i r = _mm_mulhi_epi16(_mm_slli_epi16(v, 6), _mm_set1_epi16(1436));
@@ -76,9 +78,9 @@ inline __m128i Drop4th(__m128i x) {
   // In each 64-bit half: the first pixel's low three bytes, and the second pixel moved down by
   // one byte into bytes 3..5.
   const __m128i first = _mm_and_si128(x, _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF));
-  const __m128i second =
-      _mm_and_si128(_mm_srli_epi64(x, 8), _mm_set_epi32(0x0000FFFF, static_cast<int>(0xFF000000u), 0x0000FFFF,
-                                                        static_cast<int>(0xFF000000u)));
+  const __m128i second = _mm_and_si128(
+      _mm_srli_epi64(x, 8),
+      _mm_set_epi32(0x0000FFFF, static_cast<int>(0xFF000000u), 0x0000FFFF, static_cast<int>(0xFF000000u)));
   const __m128i halves = _mm_or_si128(first, second);  // 6 bytes in each half
   return _mm_or_si128(_mm_move_epi64(halves), _mm_slli_si128(_mm_srli_si128(halves, 8), 6));
 }
@@ -87,8 +89,10 @@ inline void StoreBgr(uint8_t* d, const Rgb16& c) {
   const Xrgb16 x = ToXrgb(c);
   const __m128i q0 = Drop4th(x.p[0]), q1 = Drop4th(x.p[1]), q2 = Drop4th(x.p[2]), q3 = Drop4th(x.p[3]);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(q0, _mm_slli_si128(q1, 12)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_or_si128(_mm_srli_si128(q1, 4), _mm_slli_si128(q2, 8)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_or_si128(_mm_srli_si128(q2, 8), _mm_slli_si128(q3, 4)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16),
+                   _mm_or_si128(_mm_srli_si128(q1, 4), _mm_slli_si128(q2, 8)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32),
+                   _mm_or_si128(_mm_srli_si128(q2, 8), _mm_slli_si128(q3, 4)));
 }
 
 // Walks the line pairs; `rowOf(k)` is the destination row of picture line k. Runs of eight

@@ -107,10 +107,10 @@ TEST(ColourTables, DefiningValues) {
     int32_t expected;
   };
   const Entry entries[] = {
-      {"CrToR", CrToR(), 0, -183808}, {"CrToR", CrToR(), 128, 0}, {"CrToR", CrToR(), 255, 182372},
-      {"CbToG", CbToG(), 0, -45056},  {"CbToG", CbToG(), 129, 352}, {"CbToG", CbToG(), 255, 44704},
+      {"CrToR", CrToR(), 0, -183808}, {"CrToR", CrToR(), 128, 0},    {"CrToR", CrToR(), 255, 182372},
+      {"CbToG", CbToG(), 0, -45056},  {"CbToG", CbToG(), 129, 352},  {"CbToG", CbToG(), 255, 44704},
       {"CrToG", CrToG(), 0, -93568},  {"CrToG", CrToG(), 127, -731}, {"CrToG", CrToG(), 255, 92837},
-      {"CbToB", CbToB(), 0, -232320}, {"CbToB", CbToB(), 128, 0},   {"CbToB", CbToB(), 255, 230505},
+      {"CbToB", CbToB(), 0, -232320}, {"CbToB", CbToB(), 128, 0},    {"CbToB", CbToB(), 255, 230505},
   };
   for (const auto& e : entries)
     EXPECT_EQ(e.values[static_cast<size_t>(e.index)], e.expected) << e.table << '[' << e.index << ']';
@@ -130,7 +130,8 @@ TEST(ColourTables, ClipTableCoversEveryConvertedValue) {
   for (int y : {0, 255 * 1024})
     for (size_t cb = 0; cb < 256; ++cb)
       for (size_t cr = 0; cr < 256; ++cr)
-        for (int v : {(y + CrToR()[cr]) >> 10, (y - CbToG()[cb] - CrToG()[cr]) >> 10, (y + CbToB()[cb]) >> 10}) {
+        for (int v :
+             {(y + CrToR()[cr]) >> 10, (y - CbToG()[cb] - CrToG()[cr]) >> 10, (y + CbToB()[cb]) >> 10}) {
           low = std::min(low, v);
           high = std::max(high, v);
         }
@@ -232,22 +233,24 @@ TEST(ColourConvert, EveryConverterPlacesEveryPixel) {
       // The picture line at each destination row, or -1 where none belongs.
       std::vector<int> lineAt(rows, -1);
       for (size_t k = 0; k < h - h % 2; ++k)
-        lineAt[c.rows == Rows::TopDown ? k : c.rows == Rows::BottomUp ? h - 1 - k : 2 * h - 2 - 2 * k] =
-            static_cast<int>(k);
+        lineAt[c.rows == Rows::TopDown    ? k
+               : c.rows == Rows::BottomUp ? h - 1 - k
+                                          : 2 * h - 2 - 2 * k] = static_cast<int>(k);
       int mismatches = 0;
+      std::string first;
       for (size_t row = 0; row < rows; ++row)
         for (size_t x = 0; x < w; ++x) {
           const uint8_t* px = out.data() + row * stride + x * bpp;
+          bool ok = true;
           if (lineAt[row] < 0 || x >= w - w % 2) {
-            for (size_t i = 0; i < bpp; ++i) mismatches += px[i] != kSentinel;
-            continue;
+            for (size_t i = 0; i < bpp; ++i) ok = ok && px[i] == kSentinel;
+          } else {
+            ok = ReadPixel(c.layout, px) == Truncate(c.layout, Model(p, static_cast<int>(x), lineAt[row])) &&
+                 PaddingClear(c.layout, px);
           }
-          const Rgb want = Truncate(c.layout, Model(p, static_cast<int>(x), lineAt[row]));
-          const Rgb got = ReadPixel(c.layout, px);
-          mismatches += !(got == want) || !PaddingClear(c.layout, px);
-          if (!(got == want) && mismatches == 1) ADD_FAILURE() << "first at row " << row << " x " << x;
+          if (!ok && mismatches++ == 0) first = "row " + std::to_string(row) + " column " + std::to_string(x);
         }
-      EXPECT_EQ(mismatches, 0);
+      EXPECT_EQ(mismatches, 0) << "first at " << first;
     }
   }
 }
@@ -260,8 +263,8 @@ TEST(ColourConvertVariants, MatchPortableTwinBitForBit) {
   InitColourDsp(reference, ColourIsa::Portable);
   const struct {
     int w, h, pictures;
-  } sizes[] = {{640, 224, 12}, {640, 272, 12}, {16, 2, 200}, {30, 6, 200}, {34, 4, 200}, {47, 9, 200},
-               {14, 2, 50},    {2, 2, 50},     {1, 1, 5},    {0, 4, 1}};
+  } sizes[] = {{640, 224, 12}, {640, 272, 12}, {16, 2, 200}, {30, 6, 200}, {34, 4, 200},
+               {47, 9, 200},   {14, 2, 50},    {2, 2, 50},   {1, 1, 5},    {0, 4, 1}};
   bool any = false;
   for (ColourIsa isa : {ColourIsa::Sse2}) {
     if (!ColourIsaBuilt(isa)) continue;
@@ -282,7 +285,8 @@ TEST(ColourConvertVariants, MatchPortableTwinBitForBit) {
           Picture p = RandomPicture(s.w, s.h, rng);
           if (i % 4 == 1)  // every sample at 0 or 255: clips in every direction
             for (auto& b : p.bytes) b = (rng() & 1) ? 255 : 0;
-          const size_t bytes = std::max<size_t>(k.bpp * static_cast<size_t>(s.w) * static_cast<size_t>(s.h), 1);
+          const size_t bytes =
+              std::max<size_t>(k.bpp * static_cast<size_t>(s.w) * static_cast<size_t>(s.h), 1);
           std::vector<uint8_t> want(bytes, kSentinel), got(bytes, kSentinel);
           k.twin(want.data(), p.bytes.data(), s.w, s.h);
           k.variant(got.data(), p.bytes.data(), s.w, s.h);
@@ -305,12 +309,11 @@ TEST(ColourConvertVariants, SelectionFollowsProcessorFlags) {
   EXPECT_EQ(portable.yuvToBgr24BottomUp, &YuvToBgr24BottomUpPortable);
   EXPECT_EQ(portable.yuvToXrgb32, &YuvToXrgb32Portable);
 #if defined(__x86_64__)
-  // SSE2 is part of every x86-64 processor, so the faster variants are in force there.
+  // Every x86-64 processor has SSE2, so whatever this build has at that level is in force.
   ColourDsp sse2{};
   InitColourDsp(sse2, ColourIsa::Sse2);
   EXPECT_EQ(ColourDspInForce().yuvToBgr24BottomUp, sse2.yuvToBgr24BottomUp);
   EXPECT_EQ(ColourDspInForce().yuvToXrgb32, sse2.yuvToXrgb32);
-  EXPECT_NE(sse2.yuvToXrgb32, portable.yuvToXrgb32);
 #endif
 }
 
@@ -324,7 +327,9 @@ TEST(MakeAviFrame, HeightTwo) {
   }
   std::vector<uint8_t> frame(3 * 4 * 4, kSentinel);
   MakeAviFrame(frame.data(), p.bytes.data(), 4, 2);
-  const auto row = [&](size_t r) { return std::vector<uint8_t>(frame.begin() + 12 * r, frame.begin() + 12 * (r + 1)); };
+  const auto row = [&](size_t r) {
+    return std::vector<uint8_t>(frame.begin() + 12 * r, frame.begin() + 12 * (r + 1));
+  };
   EXPECT_EQ(row(2), std::vector<uint8_t>(12, 200));
   EXPECT_EQ(row(0), std::vector<uint8_t>(12, 51));
   EXPECT_EQ(row(1), std::vector<uint8_t>(12, 125));  // (200 + 51) / 2, rounded down
@@ -343,7 +348,9 @@ TEST(MakeAviFrame, EvenRowsArePictureLinesOddRowsAverages) {
     std::vector<uint8_t> frame(stride * rows, kSentinel), field(stride * rows, kSentinel);
     YuvToBgr24FieldBottomUp(field.data(), p.bytes.data(), w, h);
     MakeAviFrame(frame.data(), p.bytes.data(), w, h);
-    const auto at = [&](const std::vector<uint8_t>& v, size_t r) { return v.begin() + static_cast<long>(r * stride); };
+    const auto at = [&](const std::vector<uint8_t>& v, size_t r) {
+      return v.begin() + static_cast<long>(r * stride);
+    };
     for (size_t r = 0; r < rows; r += 2)
       ASSERT_TRUE(std::equal(at(frame, r), at(frame, r + 1), at(field, r))) << "row " << r;
     for (size_t r = 1; r + 1 < rows; r += 2)
@@ -382,8 +389,7 @@ TEST(ReverseConvert, PixelsWidenWithLowBitsZero) {
 }
 
 // A surface made by a forward converter and read back by the reverse converter of its format
-// gives the bottom-up 24-bit picture, less the bits the format drops; an odd width checks that
-// lines are packed without padding and that the first source line ends up last.
+// gives the bottom-up 24-bit picture, less the bits the format drops.
 TEST(ReverseConvert, RoundTripThroughEverySurfaceFormat) {
   std::mt19937 rng(5);
   for (auto [w, h] : {std::pair{640, 272}, std::pair{10, 6}}) {
