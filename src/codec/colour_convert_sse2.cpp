@@ -3,7 +3,7 @@
 //
 // Why no tables are needed: y = Y x 1024 is a multiple of 1024, so (y + c) >> 10 equals
 // Y + (c >> 10) for any chroma term c. Each chroma term is therefore reduced once per 2 x 2 square
-// to a small signed 16-bit offset, and a pixel is a saturating add of that offset to Y. The clip to
+// to a small signed 16-bit offset, and a channel is Y plus that offset in 16 bits. The clip to
 // 1..255 is an unsigned saturating pack (to 0..255) followed by a byte maximum with 1.
 #include "codec/colour_convert_kernel.h"
 
