@@ -16,6 +16,7 @@ class SteadyTimeSource final : public TimeSource {
     return static_cast<uint32_t>(ms.count());
   }
   void SleepMs(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  int SleepOrWake(std::span<const Event* const> events, uint32_t ms) override;
 };
 
 std::atomic<TimeSource*> g_source{nullptr};
@@ -28,6 +29,17 @@ std::atomic<bool> g_running{false};
 std::atomic<uint32_t> g_frozen{0};
 
 }  // namespace
+
+int TimeSource::SleepOrWake(std::span<const Event* const> events, uint32_t ms) {
+  const int hit = WaitAny(events, 0);
+  if (hit != kWaitTimeout) return hit;
+  SleepMs(ms);
+  return WaitAny(events, 0);
+}
+
+int SteadyTimeSource::SleepOrWake(std::span<const Event* const> events, uint32_t ms) {
+  return WaitAny(events, ms);
+}
 
 TimeSource& RealTimeSource() {
   static SteadyTimeSource real;
@@ -42,6 +54,10 @@ TimeSource& CurrentTimeSource() {
 }
 
 void SleepMs(uint32_t ms) { CurrentTimeSource().SleepMs(ms); }
+
+int SleepOrWake(std::initializer_list<const Event*> events, uint32_t ms) {
+  return CurrentTimeSource().SleepOrWake(std::span<const Event* const>(events.begin(), events.size()), ms);
+}
 
 void StartMillisecondClock() {
   std::lock_guard<std::mutex> g(g_clockLock);

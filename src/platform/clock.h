@@ -6,6 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <span>
+
+#include "platform/event.h"
 
 namespace orvane::platform {
 
@@ -15,6 +19,10 @@ class TimeSource {
   // Free-running milliseconds; wraps at 2^32.
   virtual uint32_t NowMs() = 0;
   virtual void SleepMs(uint32_t ms) = 0;
+  // Sleeps up to `ms`, waking early when one of `events` is signalled; returns the index of
+  // the signalled event or kWaitTimeout. The real source waits on the events; a manual one
+  // advances its time and looks at them once.
+  virtual int SleepOrWake(std::span<const Event* const> events, uint32_t ms);
 };
 
 // The machine's monotonic clock.
@@ -27,6 +35,7 @@ TimeSource& CurrentTimeSource();
 
 // Sleeps on the current time source.
 void SleepMs(uint32_t ms);
+int SleepOrWake(std::initializer_list<const Event*> events, uint32_t ms);
 
 // The millisecond clock used for pacing. Start reads the time source into the counter;
 // while running the counter follows the source; Stop freezes it. Start and Stop nest: the
