@@ -78,6 +78,68 @@ TEST(Idct, PortableRowValuesWrapInSixteenBits) {
   EXPECT_NEAR(out.v[0], ReferenceIdct(plain)[0], 1);
 }
 
+// Exact outputs over 4096 pseudo-random blocks (dense full-range, dense small, sparse, and
+// blocks of only -2048/0/2047, so wrapping and saturation are covered), as FNV-1a digests of
+// the 16-bit results. The expected values come from idct_models.py beside this file:
+// independent models of both transforms (the AP-922 one derives its tables from the cosines)
+// that agree with our code bit for bit. A changed constant, table or rounding shows up here
+// even where it is too small for the accuracy test to notice.
+uint64_t SplitMix64(uint64_t& s) {
+  s += 0x9E3779B97F4A7C15ull;
+  uint64_t z = s;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+uint64_t OutputDigest(IdctFn fn, int count) {
+  uint64_t state = 1, hash = 0xcbf29ce484222325ull;
+  auto below = [&state](int n) { return static_cast<int>(SplitMix64(state) % static_cast<uint64_t>(n)); };
+  for (int n = 0; n < count; ++n) {
+    Block b;
+    switch (n % 4) {
+      case 0:
+        for (int16_t& v : b.v) v = static_cast<int16_t>(below(4096) - 2048);
+        break;
+      case 1:
+        for (int16_t& v : b.v) v = static_cast<int16_t>(below(64) - 32);
+        b.v[0] = static_cast<int16_t>(8 * below(256));
+        break;
+      case 2: {
+        b.v[0] = static_cast<int16_t>(8 * below(256));
+        const int ac = 1 + below(8);
+        for (int k = 0; k < ac; ++k) {
+          const int at = 1 + below(63);
+          b.v[static_cast<size_t>(at)] = static_cast<int16_t>(below(4096) - 2048);
+        }
+        break;
+      }
+      default: {
+        constexpr int16_t kExtremes[3] = {-2048, 0, 2047};
+        for (int16_t& v : b.v) v = kExtremes[below(3)];
+        break;
+      }
+    }
+    fn(b.v.data());
+    for (int16_t v : b.v) {
+      const auto u = static_cast<uint16_t>(v);
+      for (uint8_t byte : {static_cast<uint8_t>(u & 0xff), static_cast<uint8_t>(u >> 8)}) {
+        hash ^= byte;
+        hash *= 0x100000001b3ull;
+      }
+    }
+  }
+  return hash;
+}
+
+TEST(Idct, OutputsMatchTheModels) {
+  for (const Transform& t : AvailableTransforms()) {
+    // Every SIMD form follows AP-922 and gives the same results.
+    const uint64_t want = t.kind == IdctKind::Portable ? 0x73b3aab633062d66ull : 0x3a27dfcea555c9a0ull;
+    EXPECT_EQ(OutputDigest(t.fn, 4096), want) << IdctName(t.kind);
+  }
+}
+
 // Random blocks whose exact inverse transform stays within -256..511: the processor-specific
 // transforms keep their 16-bit column sums unsaturated there and must agree with the portable
 // one within 1 in every sample. (Beyond that range AP-922's saturating column pass departs
