@@ -40,53 +40,53 @@ inline Block Transformed(IdctFn fn, const Block& in) {
   return b;
 }
 
-// Orthonormal 8-point DCT basis: basis[u][x] = c(u)/2 * cos((2x+1)u*pi/16).
-inline const std::array<std::array<double, 8>, 8>& Basis() {
+// Orthonormal 8-point DCT basis: kBasis[8 * u + x] = c(u)/2 * cos((2x+1)u*pi/16). Plain
+// arrays and pointers below keep the sanitizer build of these double loops fast.
+inline const double* Basis() {
   static const auto basis = [] {
-    std::array<std::array<double, 8>, 8> m{};
+    std::array<double, 64> m{};
     for (int u = 0; u < 8; ++u)
       for (int x = 0; x < 8; ++x)
-        m[u][x] = (u == 0 ? 0.5 / std::numbers::sqrt2 : 0.5) * std::cos((2 * x + 1) * u * std::numbers::pi / 16);
+        m[static_cast<size_t>(8 * u + x)] =
+            (u == 0 ? 0.5 / std::numbers::sqrt2 : 0.5) * std::cos((2 * x + 1) * u * std::numbers::pi / 16);
     return m;
   }();
-  return basis;
+  return basis.data();
+}
+
+// The separable 2-D transform out = A^T in A (inverse) or A in A^T (forward) of an 8x8 block.
+inline void Separable(const double* in, double* out, bool inverse) {
+  const double* c = Basis();
+  double rows[64];
+  for (int r = 0; r < 8; ++r)
+    for (int j = 0; j < 8; ++j) {
+      double s = 0;
+      for (int k = 0; k < 8; ++k) s += (inverse ? c[8 * k + j] : c[8 * j + k]) * in[8 * r + k];
+      rows[8 * r + j] = s;
+    }
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 8; ++j) {
+      double s = 0;
+      for (int k = 0; k < 8; ++k) s += (inverse ? c[8 * k + i] : c[8 * i + k]) * rows[8 * k + j];
+      out[8 * i + j] = s;
+    }
 }
 
 // Exact 2-D inverse DCT of 64 raster-order coefficients.
 inline std::array<double, 64> ReferenceIdct(const Block& in) {
-  const auto& c = Basis();
-  std::array<double, 64> rows{}, out{};
-  for (int v = 0; v < 8; ++v)
-    for (int x = 0; x < 8; ++x) {
-      double s = 0;
-      for (int u = 0; u < 8; ++u) s += c[u][x] * in.v[static_cast<size_t>(8 * v + u)];
-      rows[static_cast<size_t>(8 * v + x)] = s;
-    }
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) {
-      double s = 0;
-      for (int v = 0; v < 8; ++v) s += c[v][y] * rows[static_cast<size_t>(8 * v + x)];
-      out[static_cast<size_t>(8 * y + x)] = s;
-    }
+  double coefficients[64];
+  for (int i = 0; i < 64; ++i) coefficients[i] = in.v[static_cast<size_t>(i)];
+  std::array<double, 64> out{};
+  Separable(coefficients, out.data(), true);
   return out;
 }
 
 // Exact 2-D forward DCT of 64 raster-order samples.
 inline std::array<double, 64> ReferenceFdct(const std::array<int, 64>& in) {
-  const auto& c = Basis();
-  std::array<double, 64> rows{}, out{};
-  for (int y = 0; y < 8; ++y)
-    for (int u = 0; u < 8; ++u) {
-      double s = 0;
-      for (int x = 0; x < 8; ++x) s += c[u][x] * in[static_cast<size_t>(8 * y + x)];
-      rows[static_cast<size_t>(8 * y + u)] = s;
-    }
-  for (int v = 0; v < 8; ++v)
-    for (int u = 0; u < 8; ++u) {
-      double s = 0;
-      for (int y = 0; y < 8; ++y) s += c[v][y] * rows[static_cast<size_t>(8 * y + u)];
-      out[static_cast<size_t>(8 * v + u)] = s;
-    }
+  double samples[64];
+  for (int i = 0; i < 64; ++i) samples[i] = in[static_cast<size_t>(i)];
+  std::array<double, 64> out{};
+  Separable(samples, out.data(), false);
   return out;
 }
 
