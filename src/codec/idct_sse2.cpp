@@ -1,16 +1,17 @@
 // The SSE2 inverse DCT, after Intel's application note AP-922.
 //
 // The row pass multiplies each row by a coefficient table with 16x16->32-bit multiply-adds.
-// The tables of the four row groups (rows 0/4, 1/7, 2/6, 3/5) carry the cos(k*pi/16) scale
-// of their rows, which lets the column pass work with tangents alone: x1 + tan(pi/16) * x7
-// and so on, computed with 16-bit high-half multiplies and saturating adds on all eight
-// columns at once. The per-row rounding constants were tuned for IEEE 1180 accuracy; row 0's
-// 65536 also carries the column pass's rounding (+32 before its shift by 6, which has no
-// rounding term of its own).
+// The tables of the four row groups (rows 0/4, 1/7, 2/6, 3/5) carry the cos(r*pi/16) scale
+// of their rows, which lets the column pass work with tangents alone (x1 + tan(pi/16) * x7
+// and so on), in 16-bit high-half multiplies and saturating adds on all eight columns at
+// once. The per-row rounding constants are the ones that bring this transform within the
+// IEEE 1180 limits; row 0's 65536 also carries the column pass's rounding (+32 before its
+// shift by 6, which has no rounding term of its own).
 //
-// Results are signed 16-bit; the store saturates them to 0..255. Where intermediate values
-// leave 16 bits this transform saturates where the portable one wraps, so the two agree
-// only on blocks of sensible size (and exactly on blocks that carry only a DC value).
+// Results are signed 16-bit; the store saturates them to 0..255. The 16-bit column pass
+// saturates once a block's exact result leaves about -320..575, so on such blocks (which no
+// real picture produces) this transform departs from the portable one, which wraps instead.
+// Within that, the two agree within 1, and exactly on blocks that carry only a DC of 8 * d.
 #include "codec/idct.h"
 
 #ifdef ORVANE_HAVE_IDCT_SSE2
