@@ -8,10 +8,11 @@
 // IEEE 1180 limits; row 0's 65536 also carries the column pass's rounding (+32 before its
 // shift by 6, which has no rounding term of its own).
 //
-// Results are signed 16-bit; the store saturates them to 0..255. The 16-bit column pass
-// saturates once a block's exact result leaves about -320..575, so on such blocks (which no
-// real picture produces) this transform departs from the portable one, which wraps instead.
-// Within that, the two agree within 1, and exactly on blocks that carry only a DC of 8 * d.
+// Results are signed 16-bit; the store saturates them to 0..255. The 16-bit column sums can
+// saturate once a block's exact result goes beyond about -256..511, and on such blocks (which
+// no real picture produces) this transform departs from the portable one, which wraps
+// instead. Within that range the two agree within 1, and exactly on blocks that carry only a
+// DC of 8 * d.
 #include "codec/idct.h"
 
 #ifdef ORVANE_HAVE_IDCT_SSE2
