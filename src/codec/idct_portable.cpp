@@ -17,8 +17,8 @@ inline uint32_t Sar(uint32_t v, int s) { return static_cast<uint32_t>(static_cas
 inline uint32_t U(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
 inline int16_t Store16(uint32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 
-// The clip table is a constant, so building it costs nothing and no call ever sees it half
-// made, whichever thread decodes first.
+// A compile-time table: nothing to build when the transform is chosen, and no first-use guard
+// on every lookup in the column pass.
 constexpr std::array<int16_t, 1024> kClip = [] {
   std::array<int16_t, 1024> t{};
   for (int i = -512; i < 512; ++i) t[static_cast<size_t>(i + 512)] = static_cast<int16_t>(i < 0 ? 0 : i > 255 ? 255 : i);
