@@ -16,6 +16,12 @@ using IdctFn = void (*)(int16_t* block);
 
 void IdctPortable(int16_t* block);
 
+#if defined(__x86_64__) || defined(_M_X64)
+// Every x86-64 processor has SSE2, so 64-bit x86 builds always carry this transform.
+#define ORVANE_HAVE_IDCT_SSE2 1
+void IdctSse2(int16_t* block);
+#endif
+
 // The transform of `kind`, or nullptr when this build has none for it.
 IdctFn IdctFunction(IdctKind kind);
 // "portable", "mmx", "sse", "sse2".
@@ -26,8 +32,14 @@ std::optional<IdctKind> IdctKindFromName(std::string_view name);
 // conditional move (bit 15) also SSE (bit 25) and then SSE2 (bit 26).
 IdctKind SelectIdctKind(uint32_t cpuidEdx);
 
-// Runs the processor check and builds the clip table; returns the kind in force, falling back
-// to a transform this build has when the chosen one is missing.
+// The kind that serves when `chosen` is wanted: `chosen` itself when this build has it, else
+// the next weaker kind this build has (a processor that supports a kind supports the weaker
+// ones too), ending at the portable transform.
+IdctKind AvailableIdctKind(IdctKind chosen);
+
+// Runs the processor check on this machine and returns the kind in force: `AvailableIdctKind`
+// of the processor's choice. The clip table is a constant and needs no building. The same
+// machine always gets the same answer.
 IdctKind SelectDecoder();
 
 // clip(i) = i clamped to 0..255, for i in -512..511; the pointer is at index 0.

@@ -17,21 +17,18 @@ inline uint32_t Sar(uint32_t v, int s) { return static_cast<uint32_t>(static_cas
 inline uint32_t U(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
 inline int16_t Store16(uint32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
 
-struct ClipTable {
-  std::array<int16_t, 1024> entries{};
-  ClipTable() {
-    for (int i = -512; i < 512; ++i) entries[static_cast<size_t>(i + 512)] = static_cast<int16_t>(i < 0 ? 0 : i > 255 ? 255 : i);
-  }
-};
-const ClipTable& Clips() {
-  static const ClipTable table;
-  return table;
-}
+// A compile-time table: nothing to build when the transform is chosen, and no first-use guard
+// on every lookup in the column pass.
+constexpr std::array<int16_t, 1024> kClip = [] {
+  std::array<int16_t, 1024> t{};
+  for (int i = -512; i < 512; ++i) t[static_cast<size_t>(i + 512)] = static_cast<int16_t>(i < 0 ? 0 : i > 255 ? 255 : i);
+  return t;
+}();
 
 inline int16_t Clip(uint32_t v) {
   const int32_t s = static_cast<int32_t>(v);
   if (s < -512 || s > 511) return static_cast<int16_t>(s < 0 ? 0 : 255);
-  return Clips().entries[static_cast<size_t>(s + 512)];
+  return kClip[static_cast<size_t>(s + 512)];
 }
 
 void Row(int16_t* b) {
@@ -119,6 +116,6 @@ void IdctPortable(int16_t* block) {
   for (int c = 0; c < 8; ++c) Column(block + c);
 }
 
-const int16_t* IdctClipTable() { return Clips().entries.data() + 512; }
+const int16_t* IdctClipTable() { return kClip.data() + 512; }
 
 }  // namespace orvane::codec

@@ -1,5 +1,6 @@
 // Choosing the inverse transform from the processor's feature flags.
 #include "codec/idct.h"
+#include "platform/cpu.h"
 
 namespace orvane::codec {
 
@@ -37,15 +38,26 @@ IdctFn IdctFunction(IdctKind kind) {
   switch (kind) {
     case IdctKind::Portable:
       return IdctPortable;
+#ifdef ORVANE_HAVE_IDCT_SSE2
+    case IdctKind::Sse2:
+      return IdctSse2;
+#endif
     default:
-      return nullptr;  // the processor-specific transforms are added per architecture
+      // The 64-bit MMX and SSE forms would only serve processors without SSE2, which no
+      // x86-64 machine is; we do not carry them.
+      return nullptr;
   }
 }
 
-IdctKind SelectDecoder() {
-  (void)IdctClipTable();
-  // Without a processor check in this build the portable transform is in force.
+IdctKind AvailableIdctKind(IdctKind chosen) {
+  for (int k = static_cast<int>(chosen); k > static_cast<int>(IdctKind::Portable); --k)
+    if (IdctFunction(static_cast<IdctKind>(k)) != nullptr) return static_cast<IdctKind>(k);
   return IdctKind::Portable;
+}
+
+IdctKind SelectDecoder() {
+  // The clip table is a compile-time constant: there is nothing left to build here.
+  return AvailableIdctKind(SelectIdctKind(platform::CpuidLeaf1Edx()));
 }
 
 }  // namespace orvane::codec

@@ -1,0 +1,67 @@
+// Which inverse transform a processor gets.
+#include <gtest/gtest.h>
+
+#include "codec/idct.h"
+
+namespace orvane::codec {
+namespace {
+
+constexpr uint32_t kCmov = 1u << 15, kMmx = 1u << 23, kSse = 1u << 25, kSse2 = 1u << 26;
+
+TEST(IdctSelection, FollowsTheFeatureFlags) {
+  struct Case {
+    const char* what;
+    uint32_t edx;
+    IdctKind want;
+  };
+  const Case cases[] = {
+      {"nothing", 0, IdctKind::Portable},
+      {"MMX only", kMmx, IdctKind::Mmx},
+      {"MMX, cmov, SSE", kMmx | kCmov | kSse, IdctKind::Sse},
+      {"MMX, cmov, SSE, SSE2", kMmx | kCmov | kSse | kSse2, IdctKind::Sse2},
+      {"MMX, SSE, SSE2 without cmov", kMmx | kSse | kSse2, IdctKind::Mmx},
+      {"MMX, SSE2 without cmov", kMmx | kSse2, IdctKind::Mmx},
+      {"SSE, SSE2 without cmov or MMX", kSse | kSse2, IdctKind::Portable},
+      {"cmov alone", kCmov, IdctKind::Portable},
+      {"cmov, SSE2 without SSE", kCmov | kSse2, IdctKind::Sse2},
+      // Other bits (here: every other bit) change nothing.
+      {"all other bits", ~(kCmov | kMmx | kSse | kSse2), IdctKind::Portable},
+      {"every bit", 0xffffffffu, IdctKind::Sse2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SelectIdctKind(c.edx), c.want) << c.what;
+}
+
+TEST(IdctSelection, FallsBackToTheBestTransformThisBuildHas) {
+  for (IdctKind k : {IdctKind::Portable, IdctKind::Mmx, IdctKind::Sse, IdctKind::Sse2}) {
+    const IdctKind got = AvailableIdctKind(k);
+    EXPECT_NE(IdctFunction(got), nullptr) << IdctName(k);
+    EXPECT_LE(static_cast<int>(got), static_cast<int>(k)) << IdctName(k) << " must not need more than the processor has";
+    if (IdctFunction(k) != nullptr) {
+      EXPECT_EQ(got, k) << IdctName(k);
+    }
+  }
+#ifdef ORVANE_HAVE_IDCT_SSE2
+  EXPECT_EQ(AvailableIdctKind(IdctKind::Sse2), IdctKind::Sse2);
+  // A processor with MMX or SSE but no SSE2 cannot run the SSE2 code, so it is not offered.
+  EXPECT_EQ(AvailableIdctKind(IdctKind::Sse), IdctKind::Portable);
+#endif
+}
+
+TEST(IdctSelection, ThisMachineGetsOneUsableChoice) {
+  const IdctKind first = SelectDecoder();
+  EXPECT_NE(IdctFunction(first), nullptr);
+  EXPECT_EQ(SelectDecoder(), first);
+#ifdef ORVANE_HAVE_IDCT_SSE2
+  EXPECT_EQ(first, IdctKind::Sse2) << "every x86-64 processor reports cmov and SSE2";
+#endif
+}
+
+TEST(IdctSelection, NamesRoundTrip) {
+  for (IdctKind k : {IdctKind::Portable, IdctKind::Mmx, IdctKind::Sse, IdctKind::Sse2})
+    EXPECT_EQ(IdctKindFromName(IdctName(k)), k);
+  EXPECT_EQ(IdctKindFromName("auto"), std::nullopt);
+  EXPECT_EQ(IdctKindFromName("SSE2"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orvane::codec
