@@ -45,7 +45,9 @@ class RecordingSource {
   std::string GetPath() const { return path_; }
   void Close();
 
-  // Values of the current block and the last frame.
+  // Values of the current block and the last frame. The frame time is the last good header's,
+  // valid or not.
+  FrameTime CurrentFrameTime() const { return scanner_.frameTime; }
   uint8_t GetGap() const { return scanner_.gap; }
   uint16_t GetChannelMask() const { return scanner_.channelMask; }
   bool LastFrameIsAudio() const { return scanner_.lastIsAudio; }

@@ -1,0 +1,194 @@
+// The one object through which the user interface plays recordings.
+//
+// The engine owns the media path: the recording source, the video decoder, the audio
+// decoder and wave output, and reaches the screen through a `VideoDisplay`. It runs at most
+// one worker thread: the playback thread in Player mode. The user interface hands it
+// requests by writing a request code and signalling the command event; it reads state,
+// speed, position and frame time without locks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "audio/audio_decoder.h"
+#include "audio/wave_output.h"
+#include "codec/video_decoder.h"
+#include "engine/headless_display.h"
+#include "engine/video_display.h"
+#include "platform/event.h"
+#include "platform/window_messages.h"
+#include "platform/worker_thread.h"
+#include "stream/recording_source.h"
+
+namespace orvane::engine {
+
+// Modes.
+inline constexpr int kModePlayer = 1;
+inline constexpr int kModeClient = 2;
+
+// States of the playback thread.
+inline constexpr int kStateStopped = 0;
+inline constexpr int kStateForward = 2;
+inline constexpr int kStateBackward = 3;
+inline constexpr int kStateStepForward = 4;
+inline constexpr int kStateStepBackward = 5;
+inline constexpr int kStatePaused = 6;
+inline constexpr int kStateSeeking = 7;
+
+// Requests from the user interface.
+inline constexpr int kRequestPause = 2;
+inline constexpr int kRequestForward = 3;
+inline constexpr int kRequestBackward = 4;
+inline constexpr int kRequestStepForward = 5;
+inline constexpr int kRequestStepBackward = 6;
+inline constexpr int kRequestSeek = 7;
+
+// The state a request leads to; -1 for a value that is no request.
+int StateForRequest(int request);
+
+// Microseconds per frame period for a decoded picture of `height` lines in `format`.
+int FrameIntervalFor(int height, int format);
+
+class PlaybackEngine : public platform::WorkerThread {
+ public:
+  // `display` (kept by the caller) replaces the built-in headless display; `audioDevice`
+  // replaces the sound card.
+  explicit PlaybackEngine(VideoDisplay* display = nullptr, std::unique_ptr<audio::AudioDevice> audioDevice = nullptr);
+  ~PlaybackEngine() override;
+
+  int Initialise(platform::WindowMessageSink* mainWindow, const Rect& rect, int videoFormat, int audioFormat,
+                 int channelCount, int sampleRate, int bitsValue);
+  int SetMode(int mode, int split);
+  int GetMode() const { return mode_.load(); }
+
+  int OpenSource(const std::string& path, int disk);
+  // Ends the playback thread when a source is open.
+  int Stop();
+
+  int Play(double speed);
+  int PlayReverse(double speed);
+  int Pause();
+  int FastForward();
+  int FastReverse();
+  int StepForward();
+  int StepBackward();
+  int Seek(uint64_t position);
+
+  int GetState() const { return state_.load(); }
+  double GetSpeed() const { return speed_.load(); }
+  // The user interface sets the speed to 1.0 before it opens a source.
+  void SetSpeed(double speed) { speed_.store(speed); }
+  void SetRepeat(int on) { repeat_.store(on != 0 ? 1 : 0); }
+  int GetRepeat() const { return repeat_.load(); }
+
+  uint64_t GetPosition() const { return source_.GetPosition(); }
+  uint64_t GetSize() const { return source_.GetSize(); }
+  int IsSourceOpen() const { return source_.IsOpen(); }
+  std::string GetSourcePath() const { return source_.GetPath(); }
+  // 0 while no playback thread runs; otherwise the source's frame time.
+  int GetFrameTime(stream::FrameTime* out) const;
+
+  void SetVolume(uint16_t level) { waveOutput_.SetVolume(level); }
+  uint16_t GetVolume() const { return waveOutput_.GetVolume(); }
+  void SetMute(int on) { waveOutput_.SetMute(on != 0); }
+  int GetMute() const { return waveOutput_.GetMute() ? 1 : 0; }
+
+  VideoDisplay& Display() { return *display_; }
+  bool SetSplit(int split, int page) { return display_->SetSplit(split, page); }
+  void GetSplit(int* split, int* page) const { display_->GetSplit(split, page); }
+  void SetTimeFormat(const char* format) { display_->SetTimeFormat(format); }
+  std::string GetTimeFormat() const { return display_->GetTimeFormat(); }
+  void SetShowTime(int on) { display_->SetShowTime(on); }
+  int GetShowTime() const { return display_->GetShowTime(); }
+  void SetTextColour(Colour c) { display_->SetTextColour(c); }
+  void SetOutlineColour(Colour c) { display_->SetOutlineColour(c); }
+  void SetLabelFont(int height, int width, int weight, int italic, const std::string& face) {
+    display_->SetLabelFont(height, width, weight, italic, face);
+  }
+  void SetUseDirectDraw(int on) { display_->SetUseDirectDraw(on); }
+  int GetUseDirectDraw() const { return display_->GetUseDirectDraw(); }
+  bool CaptureStill(const std::string& path) { return display_->CaptureStill(path); }
+
+  void SetAutoReconnect(int value) { autoReconnect_.store(value); }
+  int GetAutoReconnect() const { return autoReconnect_.load(); }
+
+  int GetSplitCount() const { return splitCount_.load(); }
+  int GetFrameInterval() const { return frameInterval_.load(); }
+  int GetVideoFormat() const { return videoFormat_; }
+  int GetRequest() const { return request_.load(); }
+  // Sound bytes handed to the wave output since it was last opened.
+  uint32_t AudioBytesWritten() const { return waveOutput_.GetWritten(); }
+  // Passes of the playback loop so far: a paused thread must not spin.
+  uint64_t LoopPasses() const { return loopPasses_.load(); }
+
+  // Save AVI: set by the user interface while an export runs.
+  std::atomic<int> captureActive{0};
+  std::atomic<int> lowSpeedAnswer{6};
+  std::string lastAviPath;
+  platform::Event aviTickEvent;
+
+ protected:
+  int Run() override;
+
+ private:
+  struct PlaybackBuffers;
+  void Request(int code);
+  int RunPlayback();
+  int RunLive();
+  // The steps of the playback thread; each returns what the pass does next.
+  enum class Next { Pass, Pace, Process };
+  Next StepRead(PlaybackBuffers& b, bool forward, bool stepping);
+  Next StepSeek(PlaybackBuffers& b);
+  void ProcessFrame(PlaybackBuffers& b, Next& next);
+  void PlayAudio(PlaybackBuffers& b);
+  bool ShowVideo(PlaybackBuffers& b);
+  void Pace();
+
+  stream::RecordingSource source_;
+  VideoDisplay* display_;
+  codec::VideoDecoder videoDecoder_;
+  HeadlessDisplay headless_;
+  audio::AudioDecoder audioDecoder_;
+  audio::WaveOutput waveOutput_;
+
+  std::atomic<int> mode_{kModeClient};
+  std::atomic<double> speed_{1.0};
+  std::atomic<int> repeat_{0};
+  std::atomic<int> frameInterval_{33333};
+  std::atomic<int> splitCount_{4};
+  uint32_t frameStartTick_ = 0;
+  // Written by the worker thread, read by the user interface's timer.
+  class SharedFrameTime {
+   public:
+    void store(const stream::FrameTime& t) {
+      std::lock_guard<std::mutex> g(lock_);
+      value_ = t;
+    }
+    stream::FrameTime load() const {
+      std::lock_guard<std::mutex> g(lock_);
+      return value_;
+    }
+
+   private:
+    mutable std::mutex lock_;
+    stream::FrameTime value_{};
+  } currentFrameTime_;
+  uint32_t elapsed_ = 0;
+  std::atomic<int> autoReconnect_{1};
+  int videoFormat_ = 0;
+  int audioFormat_ = 1;
+  int channelCount_ = 0;
+  int sampleRate_ = 8000;
+  int bitsValue_ = 0;
+  platform::Event commandEvent_;
+  std::atomic<uint64_t> seekTarget_{0};
+  std::atomic<int> request_{0};
+  std::atomic<int> state_{kStateStopped};
+  platform::WindowMessageSink* mainWindow_ = nullptr;
+  std::atomic<uint64_t> loopPasses_{0};
+};
+
+}  // namespace orvane::engine

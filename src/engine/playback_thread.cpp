@@ -1,0 +1,230 @@
+// The playback thread: reads frames from the recording source, carries out the requests of
+// the user interface, paces play by the blocks' gap and the speed, and hands pictures to the
+// display and sound to the wave output.
+#include <cstring>
+#include <memory>
+
+#include "codec/dual_picture.h"
+#include "engine/playback_engine.h"
+#include "platform/clock.h"
+
+namespace orvane::engine {
+
+namespace {
+constexpr uint32_t kFrameBufferSize = 131072;
+constexpr uint32_t kPictureBufferSize = 414720;
+constexpr uint32_t kAudioOutSize = 8192;
+// Fast play decodes this many pictures between two jumps through the data.
+constexpr int kPicturesPerJump = 9;
+constexpr uint64_t kJumpBytesPerSpeed = 20480;
+// While paused the thread still keeps the wave output in step (so that it pauses the device
+// once the buffered sound has played), waking this often.
+constexpr uint32_t kIdleWaitMs = 20;
+// A device that keeps refusing sound: the frame is offered again this many times, this far
+// apart, then dropped.
+constexpr int kAudioAttempts = 50;
+constexpr uint32_t kAudioRetryMs = 5;
+}  // namespace
+
+struct PlaybackEngine::PlaybackBuffers {
+  std::unique_ptr<uint8_t[]> frame{new uint8_t[kFrameBufferSize]()};
+  std::unique_ptr<uint8_t[]> picture{new uint8_t[kPictureBufferSize]()};
+  std::unique_ptr<uint8_t[]> halfA{new uint8_t[codec::kHalfPictureSize]()};
+  std::unique_ptr<uint8_t[]> halfB{new uint8_t[codec::kHalfPictureSize]()};
+  std::unique_ptr<uint8_t[]> audioOut{new uint8_t[kAudioOutSize]()};
+  uint32_t length = 0;      // of the frame in `frame`
+  bool audio = false;       // the frame is audio
+  int audioKind = 0;
+  bool parsed = false;      // ParseFrame already accepted the frame in `frame`
+  int skipCounter = 0;
+  int missCount = 0;
+};
+
+int PlaybackEngine::RunPlayback() {
+  PlaybackBuffers b;
+  stopEvent_.Reset();
+  Request(kRequestForward);
+  waveOutput_.Start();
+  frameStartTick_ = 0;
+
+  while (running_.load() != 0) {
+    loopPasses_.fetch_add(1, std::memory_order_relaxed);
+    if (stopEvent_.IsSet()) break;
+    if (commandEvent_.IsSet()) {
+      const int next = StateForRequest(request_.load());
+      if (next >= 0) state_.store(next);
+      commandEvent_.Reset();
+      continue;
+    }
+    waveOutput_.Sync();
+    const int state = state_.load();
+    if (!source_.IsOpen() || state == kStatePaused) {
+      // Nothing to do until a request comes: wait for it instead of spinning.
+      platform::SleepOrWake({&stopEvent_, &commandEvent_}, kIdleWaitMs);
+      continue;
+    }
+    if (frameStartTick_ == 0) frameStartTick_ = platform::MillisecondClock();
+
+    Next next = Next::Pass;
+    switch (state) {
+      case kStateForward:
+        next = StepRead(b, true, false);
+        break;
+      case kStateBackward:
+        next = StepRead(b, false, false);
+        break;
+      case kStateStepForward:
+        next = StepRead(b, true, true);
+        break;
+      case kStateStepBackward:
+        next = StepRead(b, false, true);
+        break;
+      case kStateSeeking:
+        next = StepSeek(b);
+        break;
+      default:
+        next = Next::Pass;
+        break;
+    }
+    if (next == Next::Process) ProcessFrame(b, next);
+    if (next == Next::Pace) {
+      elapsed_ = platform::MillisecondClock() - frameStartTick_;
+      const int s = state_.load();
+      if (s == kStateForward || s == kStateBackward) Pace();
+      frameStartTick_ = 0;
+    }
+  }
+
+  currentFrameTime_.store(stream::FrameTime{});
+  state_.store(kStateStopped);
+  commandEvent_.Reset();
+  platform::SleepMs(100);
+  return 1;
+}
+
+PlaybackEngine::Next PlaybackEngine::StepRead(PlaybackBuffers& b, bool forward, bool stepping) {
+  const double speed = speed_.load();
+  if (!stepping && speed >= 16 && b.skipCounter >= kPicturesPerJump) {
+    const uint64_t jump = static_cast<uint64_t>(speed) * kJumpBytesPerSpeed;
+    const uint64_t pos = source_.GetPosition();
+    if (forward) {
+      source_.SetPosition(pos + jump);
+    } else if (pos > jump) {
+      source_.SetPosition(pos - jump);
+    }
+    b.skipCounter = 0;
+  }
+
+  b.parsed = false;
+  b.length = forward ? source_.ReadNext(b.frame.get()) : source_.ReadPrevious(b.frame.get());
+  if (b.length == 0) {
+    if (stepping) {
+      state_.store(kStatePaused);
+      return Next::Pace;
+    }
+    if (++b.missCount > 4) {
+      state_.store(kStatePaused);
+      b.missCount = 0;
+    } else if (forward && repeat_.load() != 0 && source_.GetPosition() + 4096 > source_.GetSize()) {
+      source_.SetPosition(0);
+    }
+    return forward ? Next::Pace : Next::Pass;
+  }
+  b.missCount = 0;
+  b.audio = source_.LastFrameIsAudio();
+  b.audioKind = source_.LastAudioKind();
+  if (b.audio) {
+    if (forward && !stepping) return Next::Process;
+    return Next::Pace;  // backward play and stepping pass over sound
+  }
+  // The picture test: a dual picture needs at least one of its halves.
+  b.parsed = videoDecoder_.ParseFrame(b.frame.get(), b.length) != 0;
+  const bool pass = videoDecoder_.dualChannel == 0 || videoDecoder_.channelAAbsent == 0 ||
+                    videoDecoder_.channelBAbsent == 0;
+  if (!pass) return Next::Pace;
+  if (stepping) state_.store(kStatePaused);
+  return Next::Process;
+}
+
+PlaybackEngine::Next PlaybackEngine::StepSeek(PlaybackBuffers& b) {
+  source_.SetSeekTarget(seekTarget_.load());
+  b.parsed = false;
+  b.audio = false;
+  b.length = source_.ReadAtSeekTarget(b.frame.get());
+  state_.store(kStatePaused);
+  return b.length != 0 ? Next::Process : Next::Pace;
+}
+
+void PlaybackEngine::ProcessFrame(PlaybackBuffers& b, Next& next) {
+  currentFrameTime_.store(source_.CurrentFrameTime());
+  if (b.audio && speed_.load() == 1.0 && state_.load() == kStateForward) {
+    PlayAudio(b);
+    next = Next::Pass;
+    return;
+  }
+  // Anything else goes the video way; sound at another speed fails the header check there.
+  ++b.skipCounter;
+  next = Next::Pace;
+  if (!b.parsed && videoDecoder_.ParseFrame(b.frame.get(), b.length) == 0) return;
+  if (!ShowVideo(b)) return;
+}
+
+bool PlaybackEngine::ShowVideo(PlaybackBuffers& b) {
+  if (videoDecoder_.DecodeFrame(b.frame.get(), b.length, b.picture.get()) == 0) return false;
+  const int width = videoDecoder_.GetWidth(), height = videoDecoder_.GetHeight();
+  frameInterval_.store(FrameIntervalFor(height, videoDecoder_.format));
+  const stream::FrameTime time = currentFrameTime_.load();
+  if (videoDecoder_.dualChannel == 0) {
+    display_->ShowFrame(videoDecoder_.GetChannel(), time, b.picture.get(), width, height);
+    return true;
+  }
+  codec::SplitDualPicture(b.picture.get(), width, height, b.halfA.get(), b.halfB.get());
+  if (videoDecoder_.channelAAbsent == 0)
+    display_->ShowFrame(videoDecoder_.channelA, time, b.halfA.get(), width / 2, height);
+  if (videoDecoder_.channelBAbsent == 0)
+    display_->ShowFrame(videoDecoder_.channelB, time, b.halfB.get(), width / 2, height);
+  return true;
+}
+
+void PlaybackEngine::PlayAudio(PlaybackBuffers& b) {
+  // A packet decodes to twice its size at most; one longer than half the output buffer is
+  // played in pieces rather than written past the buffer's end.
+  const uint32_t piece = kAudioOutSize / 2;
+  for (uint32_t done = 0; done < b.length;) {
+    const uint32_t n = std::min(piece, b.length - done);
+    const uint8_t* samples = b.frame.get() + done;
+    done += n;
+    for (int attempt = 0; attempt < kAudioAttempts; ++attempt) {
+      if (speed_.load() != 1.0 || state_.load() != kStateForward) return;
+      uint32_t decoded = 0;
+      audioDecoder_.Decode(samples, n, b.audioOut.get(), &decoded);
+      // Only WritePcm is offered the decoded samples: handing them to WriteAlaw as well would
+      // play samples as A-law codes, and it needs the same room anyway.
+      if (waveOutput_.WritePcm(b.audioOut.get(), decoded)) {
+        frameStartTick_ -= 5;
+        break;
+      }
+      // The ring is full: wait for the device to play some of it, but take up a request or
+      // the stop at once.
+      if (platform::SleepOrWake({&stopEvent_, &commandEvent_}, kAudioRetryMs) != platform::kWaitTimeout) return;
+    }
+  }
+  // While an AVI export runs the packet goes into the file undecoded (only the first kind of
+  // sound for the big-endian format).
+  if (captureActive.load() != 0 && (videoFormat_ != 6 || b.audioKind == 0)) {
+    // The AVI writer takes the samples here once it is part of the engine.
+  }
+}
+
+void PlaybackEngine::Pace() {
+  const double speed = speed_.load();
+  if (speed >= 16) return;
+  const uint32_t product = static_cast<uint32_t>(source_.GetGap() + 1) * static_cast<uint32_t>(frameInterval_.load());
+  const uint32_t t = static_cast<uint32_t>(static_cast<double>(product) / speed);
+  const uint32_t ms = t / 1000;
+  if (ms > elapsed_) platform::SleepOrWake({&stopEvent_, &commandEvent_}, ms - elapsed_);
+}
+
+int PlaybackEngine::RunLive() { return 1; }
+
+}  // namespace orvane::engine

@@ -1,0 +1,359 @@
+// The playback engine driving its thread over synthesized recordings, with a manual clock
+// so that pacing is checked without waiting, a manual sound device and the headless display.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "audio/manual_audio_device.h"
+#include "codec/encode/synth.h"
+#include "engine/playback_engine.h"
+#include "platform/clock.h"
+#include "support/stream_fixture.h"
+#include "support/temp_dir.h"
+
+namespace orvane::engine {
+namespace {
+
+// Time that moves only when the engine sleeps.
+class ManualTime : public platform::TimeSource {
+ public:
+  uint32_t NowMs() override { return now.load(); }
+  void SleepMs(uint32_t ms) override { now += ms; }
+  std::atomic<uint32_t> now{1000};
+};
+
+// Polls in real time until `done` holds, for at most five seconds.
+template <typename F>
+bool WaitFor(F done) {
+  for (int i = 0; i < 5000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+std::string Synth(const test::TempDir& dir, const std::string& name, codec::encode::SynthOptions o) {
+  const std::string path = dir.File(name);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  EXPECT_NE(f, nullptr);
+  std::string error;
+  codec::encode::SynthSummary summary;
+  const auto status = codec::encode::Synthesize(
+      o, [&](const uint8_t* d, size_t n) { return std::fwrite(d, 1, n, f) == n; }, &summary, &error);
+  std::fclose(f);
+  EXPECT_EQ(status, codec::encode::SynthStatus::kOk) << error;
+  return path;
+}
+
+codec::encode::SynthOptions PicturesOnly(int channels, int seconds, int height = 224) {
+  codec::encode::SynthOptions o;
+  o.channels = channels;
+  o.seconds = seconds;
+  o.height = height;
+  o.audioChannels = 0;
+  o.dual = false;
+  return o;
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::SetTimeSource(&time_); }
+  void TearDown() override {
+    engine_.reset();
+    platform::SetTimeSource(nullptr);
+  }
+  PlaybackEngine& Engine() {
+    if (!engine_) {
+      auto device = std::make_unique<audio::ManualAudioDevice>();
+      device_ = device.get();
+      engine_ = std::make_unique<PlaybackEngine>(&display_, std::move(device));
+      engine_->Initialise(nullptr, Rect{0, 0, 640, 448}, 5, 5, 16, 16000, 16);
+      engine_->SetMode(kModePlayer, 16);
+    }
+    return *engine_;
+  }
+  bool WaitState(int state) {
+    return WaitFor([&] { return Engine().GetState() == state; });
+  }
+
+  test::TempDir dir_;
+  ManualTime time_;
+  HeadlessDisplay display_;
+  audio::ManualAudioDevice* device_ = nullptr;
+  std::unique_ptr<PlaybackEngine> engine_;
+};
+
+TEST(EngineRules, SplitCountFromChannelCount) {
+  struct Case {
+    int channels, split;
+  } cases[] = {{16, 16}, {10, 16}, {9, 9}, {5, 9}, {4, 4}, {3, 4}, {2, 4}, {1, 1}, {0, 1}};
+  for (const auto& c : cases) {
+    HeadlessDisplay display;
+    PlaybackEngine e(&display, std::make_unique<audio::ManualAudioDevice>());
+    e.Initialise(nullptr, Rect{}, 5, 5, c.channels, 16000, 16);
+    EXPECT_EQ(e.GetSplitCount(), c.split) << c.channels << " channels";
+    EXPECT_EQ(display.GetSnapshot().channelCount, 1) << "the window starts with one picture";
+  }
+}
+
+TEST(EngineRules, SpeedRulesWithoutAThread) {
+  PlaybackEngine e(nullptr, std::make_unique<audio::ManualAudioDevice>());
+  struct Case {
+    double play;
+    double speed;
+  } plays[] = {{0, 1}, {-2, 2}, {20, 8}, {0.5, 0.5}, {8, 8}};
+  for (const auto& c : plays) {
+    e.Play(c.play);
+    EXPECT_EQ(e.GetSpeed(), c.speed) << c.play;
+    EXPECT_EQ(e.GetRequest(), kRequestForward);
+    e.PlayReverse(c.play);
+    EXPECT_EQ(e.GetSpeed(), c.speed) << c.play;
+    EXPECT_EQ(e.GetRequest(), kRequestBackward);
+  }
+  struct PauseCase {
+    double before, after;
+  } pauses[] = {{8, 1}, {16, 1}, {32, 1}, {64, 1}, {2, 2}, {0.5, 0.5}};
+  for (const auto& c : pauses) {
+    e.SetSpeed(c.before);
+    e.Pause();
+    EXPECT_EQ(e.GetSpeed(), c.after) << c.before;
+    EXPECT_EQ(e.GetRequest(), kRequestPause);
+  }
+  // Not playing: the first press of either fast key gives 8.
+  e.SetSpeed(1);
+  e.FastForward();
+  EXPECT_EQ(e.GetSpeed(), 8);
+  e.FastReverse();
+  EXPECT_EQ(e.GetSpeed(), 8) << "after a forward request";
+  stream::FrameTime t;
+  EXPECT_EQ(e.GetFrameTime(&t), 0);
+  EXPECT_EQ(e.SetMode(3, 4), 0);
+}
+
+TEST_F(EngineTest, OpensPlaysForwardAndTheFastKeysDouble) {
+  const std::string path = Synth(dir_, "rec.QRF", PicturesOnly(4, 2));
+  Engine().SetRepeat(1);  // keep playing forward whatever happens
+  ASSERT_EQ(Engine().OpenSource(path, 0), 1);
+  ASSERT_TRUE(WaitState(kStateForward)) << "opening starts forward play by itself";
+  EXPECT_TRUE(WaitFor([&] { return display_.GetSnapshot().shownTotal > 10; }));
+
+  for (double expected : {8.0, 16.0, 32.0, 32.0}) {
+    Engine().FastForward();
+    EXPECT_EQ(Engine().GetSpeed(), expected);
+    ASSERT_TRUE(WaitFor([&] { return Engine().GetState() == kStateForward && !Engine().GetRequest() == 0; }));
+  }
+  Engine().FastReverse();
+  EXPECT_EQ(Engine().GetSpeed(), 8) << "the other direction starts again at 8";
+  ASSERT_TRUE(WaitState(kStateBackward));
+  Engine().FastForward();
+  EXPECT_EQ(Engine().GetSpeed(), 8) << "from backward play, forward at 8";
+  Engine().Pause();
+  EXPECT_EQ(Engine().GetSpeed(), 1) << "pausing after fast play returns to normal speed";
+  ASSERT_TRUE(WaitState(kStatePaused));
+  stream::FrameTime t;
+  EXPECT_EQ(Engine().GetFrameTime(&t), 1);
+  Engine().Stop();
+  EXPECT_EQ(Engine().GetState(), kStateStopped);
+  EXPECT_EQ(Engine().IsSourceOpen(), 1);
+  EXPECT_EQ(Engine().GetFrameTime(&t), 0) << "no thread, no frame time";
+}
+
+// One picture per (gap + 1) frame intervals divided by the speed.
+TEST_F(EngineTest, PacingByGapIntervalAndSpeed) {
+  struct Case {
+    int gap, height;
+    double speed;
+    uint32_t msPerPicture;
+  } cases[] = {
+      {1, 224, 1.0, 33},   // 2 x 16666 us
+      {1, 224, 2.0, 16},
+      {1, 272, 1.0, 25},   // 2 x 12500 us
+      {3, 272, 0.5, 100},
+      {2, 224, 1.0, 49},   // 3 x 16666 us
+  };
+  for (const auto& c : cases) {
+    auto o = PicturesOnly(1, 1, c.height);
+    o.gap = c.gap;
+    const std::string path = Synth(dir_, "paced.QRF", o);
+    engine_.reset();
+    display_.KeepHistory(true);
+    Engine().SetSpeed(c.speed);
+    const uint64_t before = display_.History().size();
+    ASSERT_EQ(Engine().OpenSource(path, 0), 1);
+    ASSERT_TRUE(WaitState(kStatePaused)) << "the end of the data pauses";
+    const auto h = display_.History();
+    ASSERT_GT(h.size(), before + 5);
+    for (size_t i = before + 2; i < h.size(); ++i)
+      EXPECT_EQ(h[i].tick - h[i - 1].tick, c.msPerPicture) << "gap " << c.gap << " speed " << c.speed;
+    display_.KeepHistory(false);
+  }
+}
+
+TEST_F(EngineTest, FastPlayJumpsAfterNinePictures) {
+  const std::string path = Synth(dir_, "rec.QRF", PicturesOnly(16, 20));
+  for (double speed : {16.0, 32.0}) {
+    engine_.reset();
+    display_.KeepHistory(true);
+    std::vector<uint64_t> positions;
+    display_.SetObserver(
+        [&](const HeadlessDisplay::Shown&, const uint8_t*) { positions.push_back(Engine().GetPosition()); });
+    Engine().SetSpeed(speed);
+    const size_t before = display_.History().size();
+    ASSERT_EQ(Engine().OpenSource(path, 0), 1);
+    ASSERT_TRUE(WaitState(kStatePaused));
+    display_.SetObserver(nullptr);
+    const auto h = display_.History();
+    for (size_t i = before + 1; i < h.size(); ++i) EXPECT_EQ(h[i].tick, h[before].tick) << "fast play never sleeps";
+
+    // Nine frames go through decoding between two jumps of speed x 20480 bytes. The frame
+    // read right after a jump mixes bytes from both places and is not shown, so eight
+    // pictures appear between jumps once the first jump is behind.
+    const uint64_t jump = static_cast<uint64_t>(speed) * 20480;
+    std::vector<size_t> jumps;
+    for (size_t i = 1; i < positions.size(); ++i) {
+      const uint64_t step = positions[i] - positions[i - 1];
+      if (step >= jump) {
+        EXPECT_LT(step, jump + 40000) << i;
+        jumps.push_back(i);
+      } else {
+        EXPECT_LT(step, 40000u) << i;
+      }
+    }
+    ASSERT_GE(jumps.size(), 2u) << positions.size() << " pictures";
+    EXPECT_EQ(jumps[0], 9u);
+    for (size_t k = 1; k < jumps.size(); ++k) EXPECT_EQ(jumps[k] - jumps[k - 1], 8u);
+  }
+}
+
+TEST_F(EngineTest, BackwardFastPlayNearTheStartDoesNotJump) {
+  const std::string path = Synth(dir_, "rec.QRF", PicturesOnly(2, 1));
+  Engine().SetSpeed(32);
+  ASSERT_EQ(Engine().OpenSource(path, 0), 1);
+  ASSERT_TRUE(WaitState(kStatePaused));  // forward to the end at 32
+  const uint64_t shownForward = display_.GetSnapshot().shownTotal;
+  ASSERT_LT(Engine().GetSize(), 655360u) << "the whole recording is closer to the start than one jump";
+  Engine().FastReverse();
+  Engine().FastReverse();
+  Engine().FastReverse();
+  ASSERT_TRUE(WaitFor([&] { return Engine().GetState() == kStatePaused && Engine().GetPosition() == 0; }));
+  EXPECT_GT(display_.GetSnapshot().shownTotal - shownForward, 9u) << "it read on backward instead of jumping";
+}
+
+TEST_F(EngineTest, SteppingAndSeeking) {
+  auto o = PicturesOnly(1, 1);
+  o.audioChannels = 4;  // runs of audio frames between the pictures
+  const std::string path = Synth(dir_, "rec.QRF", o);
+  ASSERT_EQ(Engine().OpenSource(path, 0), 1);
+  ASSERT_TRUE(WaitState(kStatePaused));  // played to the end
+  const uint64_t played = display_.GetSnapshot().shownTotal;
+  Engine().Seek(0);
+  ASSERT_TRUE(WaitFor([&] { return display_.GetSnapshot().shownTotal == played + 1; }));
+  ASSERT_TRUE(WaitState(kStatePaused));
+  const uint64_t shown = display_.GetSnapshot().shownTotal;
+  const uint64_t at = Engine().GetPosition();
+  const uint32_t sound = Engine().AudioBytesWritten();
+  for (int i = 1; i <= 3; ++i) {
+    Engine().StepForward();
+    ASSERT_TRUE(WaitFor([&] { return display_.GetSnapshot().shownTotal == shown + i && Engine().GetState() == kStatePaused; }));
+  }
+  EXPECT_GT(Engine().GetPosition(), at);
+  Engine().StepBackward();
+  ASSERT_TRUE(WaitFor([&] { return display_.GetSnapshot().shownTotal == shown + 4 && Engine().GetState() == kStatePaused; }));
+
+  Engine().Seek(Engine().GetSize() / 2);
+  ASSERT_TRUE(WaitFor([&] { return display_.GetSnapshot().shownTotal == shown + 5 && Engine().GetState() == kStatePaused; }));
+  EXPECT_GE(Engine().GetPosition(), Engine().GetSize() / 2 / 4096 * 4096);
+  EXPECT_EQ(Engine().AudioBytesWritten(), sound) << "stepping and seeking play no sound";
+}
+
+TEST_F(EngineTest, SoundOnlyForwardAtNormalSpeed) {
+  auto o = PicturesOnly(1, 1);
+  o.audioChannels = 1;
+  const std::string path = Synth(dir_, "rec.QRF", o);
+  struct Case {
+    double speed;
+    bool backward;
+    bool sound;
+  } cases[] = {{1.0, false, true}, {2.0, false, false}, {0.5, false, false}, {1.0, true, false}};
+  for (const auto& c : cases) {
+    engine_.reset();
+    Engine().SetSpeed(c.speed);
+    ASSERT_EQ(Engine().OpenSource(path, 0), 1);
+    if (c.backward) {
+      ASSERT_TRUE(WaitState(kStatePaused));
+      const uint32_t before = Engine().AudioBytesWritten();
+      Engine().PlayReverse(1.0);
+      ASSERT_TRUE(WaitFor([&] { return Engine().GetState() == kStatePaused && Engine().GetPosition() == 0; }));
+      EXPECT_EQ(Engine().AudioBytesWritten(), before);
+      continue;
+    }
+    ASSERT_TRUE(WaitState(kStatePaused));
+    EXPECT_EQ(Engine().AudioBytesWritten() > 0, c.sound) << c.speed;
+  }
+}
+
+TEST_F(EngineTest, RepeatRestartsWithoutPausing) {
+  const std::string path = Synth(dir_, "rec.QRF", PicturesOnly(1, 1));
+  Engine().SetRepeat(1);
+  ASSERT_EQ(Engine().OpenSource(path, 0), 1);
+  uint64_t perPass = 0;
+  {
+    // The number of pictures in one pass over the file, from a separate engine.
+    engine_.reset();
+    HeadlessDisplay once;
+    PlaybackEngine e(&once, std::make_unique<audio::ManualAudioDevice>());
+    e.Initialise(nullptr, Rect{}, 5, 5, 16, 16000, 16);
+    e.SetMode(kModePlayer, 16);
+    ASSERT_EQ(e.OpenSource(path, 0), 1);
+    ASSERT_TRUE(WaitFor([&] { return e.GetState() == kStatePaused; }));
+    perPass = once.GetSnapshot().shownTotal;
+  }
+  display_.KeepHistory(false);
+  Engine().SetRepeat(1);
+  ASSERT_EQ(Engine().OpenSource(path, 0), 1);
+  ASSERT_TRUE(WaitFor([&] { return display_.GetSnapshot().shownTotal > 3 * perPass; }));
+  EXPECT_EQ(Engine().GetState(), kStateForward);
+}
+
+TEST_F(EngineTest, GarbagePausesAndThePausedThreadSleeps) {
+  // Random blocks whose headers are zero: bad checksums with a gap of 0.
+  std::vector<uint8_t> junk(64 * 4096);
+  std::mt19937 rng(3);
+  for (size_t i = 0; i < junk.size(); ++i) junk[i] = i % 4096 < 8 ? 0 : static_cast<uint8_t>(rng());
+  const std::string path = dir_.File("junk.QRF");
+  test::WriteFile(path, junk);
+  platform::SetTimeSource(nullptr);  // real time: the point is what a paused thread costs
+  ASSERT_EQ(Engine().OpenSource(path, 0), 1);
+  ASSERT_TRUE(WaitState(kStatePaused));
+  EXPECT_EQ(display_.GetSnapshot().shownTotal, 0u);
+  const uint64_t passes = Engine().LoopPasses();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_LT(Engine().LoopPasses() - passes, 50u) << "a paused thread waits for requests";
+  Engine().Play(1);
+  ASSERT_TRUE(WaitState(kStatePaused)) << "five more empty reads";
+}
+
+TEST_F(EngineTest, ASoundDeviceThatNeverTakesDataDoesNotHangTheThread) {
+  auto o = PicturesOnly(1, 2);
+  o.audioChannels = 4;
+  const std::string path = Synth(dir_, "rec.QRF", o);
+  ASSERT_EQ(Engine().OpenSource(path, 0), 1);
+  // The manual device never plays: the ring fills and stays full.
+  ASSERT_TRUE(WaitState(kStatePaused));
+  EXPECT_GT(display_.GetSnapshot().shownTotal, 20u);
+  Engine().PlayReverse(1);
+  ASSERT_TRUE(WaitFor([&] { return Engine().GetPosition() == 0 && Engine().GetState() == kStatePaused; }));
+}
+
+TEST_F(EngineTest, DestroyedWhilePlaying) {
+  const std::string path = Synth(dir_, "rec.QRF", PicturesOnly(4, 2));
+  Engine().SetRepeat(1);
+  ASSERT_EQ(Engine().OpenSource(path, 0), 1);
+  ASSERT_TRUE(WaitFor([&] { return display_.GetSnapshot().shownTotal > 5; }));
+  engine_.reset();  // the thread ends before the members go
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace orvane::engine
