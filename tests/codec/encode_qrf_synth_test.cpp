@@ -120,6 +120,14 @@ TEST(EncodeQrfSynth, FailuresSayWhyInOneLine) {
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(Exists(out));
   }
+  // An input that cannot be read leaves an existing output file as it was.
+  {
+    std::ofstream keep(out);
+    keep << "precious";
+  }
+  EXPECT_EQ(Qrf("synth --out " + out + " --input " + garbage).status, 2);
+  EXPECT_EQ(Slurp(out), "precious");
+  std::remove(out.c_str());
   std::remove(garbage.c_str());
 }
 
