@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "codec/encode_temp_path.h"
 namespace {
+
+using orvane::codec::encode::TempPath;
 
 struct QrfRun {
   int status = -1;
@@ -25,8 +28,8 @@ std::string Slurp(const std::string& path) {
 }
 
 QrfRun Qrf(const std::string& args) {
-  const std::string dir = ::testing::TempDir();
-  const std::string out = dir + "encode_qrf.stdout", err = dir + "encode_qrf.stderr";
+  const std::string out = orvane::codec::encode::TempPath("qrf.stdout");
+  const std::string err = orvane::codec::encode::TempPath("qrf.stderr");
   const std::string cmd = std::string(ORVANE_QRF_PATH) + " " + args + " >'" + out + "' 2>'" + err + "'";
   QrfRun r;
   const int raw = std::system(cmd.c_str());
@@ -50,7 +53,7 @@ bool Exists(const std::string& path) {
 }
 
 TEST(EncodeQrfSynth, WritesRecordingsThatQrfFramesReads) {
-  const std::string file = ::testing::TempDir() + "encode_synth.qrf";
+  const std::string file = TempPath("synth.qrf");
   QrfRun r = Qrf("synth --out " + file + " --channels 3 --seconds 1 --height 224 --audio 2 --quantiser 6");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Lines(r.out), 1u);
@@ -74,7 +77,7 @@ TEST(EncodeQrfSynth, WritesRecordingsThatQrfFramesReads) {
 
 TEST(EncodeQrfSynth, TakesAY4mClipOfAnySize) {
   if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed; skipping";
-  const std::string clip = ::testing::TempDir() + "encode_clip.y4m", file = ::testing::TempDir() + "encode_clip.qrf";
+  const std::string clip = TempPath("clip.y4m"), file = TempPath("clip.qrf");
   const std::string make = "ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 5 "
                            "-pix_fmt yuv420p -f yuv4mpegpipe '" + clip + "'";
   ASSERT_EQ(std::system(make.c_str()), 0);
@@ -86,9 +89,8 @@ TEST(EncodeQrfSynth, TakesAY4mClipOfAnySize) {
 }
 
 TEST(EncodeQrfSynth, FailuresSayWhyInOneLine) {
-  const std::string dir = ::testing::TempDir();
-  const std::string out = dir + "encode_fail.qrf";
-  const std::string garbage = dir + "encode_garbage.y4m";
+  const std::string out = TempPath("fail.qrf");
+  const std::string garbage = TempPath("garbage.y4m");
   {
     std::ofstream g(garbage);
     g << "this is not a clip\n";
@@ -106,9 +108,9 @@ TEST(EncodeQrfSynth, FailuresSayWhyInOneLine) {
       {"synth --out " + out + " --seconds ten", 2, "--seconds"},
       {"synth --out " + out + " --colour red", 2, "unknown option --colour"},
       {"synth --out " + out + " extra", 2, "unexpected argument"},
-      {"synth --out " + out + " --input " + dir + "encode_none.y4m", 2, "encode_none.y4m"},
+      {"synth --out " + out + " --input " + TempPath("none.y4m"), 2, "none.y4m"},
       {"synth --out " + out + " --input " + garbage, 2, "YUV4MPEG2"},
-      {"synth --out " + dir + "no/such/dir/x.qrf --seconds 1", 1, "x.qrf"},
+      {"synth --out " + TempPath("no/such/dir/x.qrf") + " --seconds 1", 1, "x.qrf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/encode_temp_path.h"
 #include "codec/encode/alaw.h"
 #include "codec/encode/synth.h"
 #include "codec/video_decoder.h"
@@ -40,7 +41,7 @@ TEST(EncodeRecording, EveryFrameComesBackThroughTheSourceAndDecodes) {
   o.quantiser = 5;
   o.audioChannels = 4;
   o.picturesPerVisit = 3;
-  const std::string path = ::testing::TempDir() + "encode_recording.qrf";
+  const std::string path = TempPath("recording.qrf");
   std::FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   Written w;
@@ -207,7 +208,7 @@ TEST(EncodeRecording, BadOptionsAndInputsAreRefused) {
   add("quantiser", [](SynthOptions& o) { o.quantiser = 0; }, SynthStatus::kBadOptions);
   add("audio", [](SynthOptions& o) { o.audioChannels = 5; }, SynthStatus::kBadOptions);
   add("gap", [](SynthOptions& o) { o.gap = 128; }, SynthStatus::kBadOptions);
-  add("missing clip", [](SynthOptions& o) { o.y4mPath = ::testing::TempDir() + "encode_nothing_here.y4m"; },
+  add("missing clip", [](SynthOptions& o) { o.y4mPath = TempPath("nothing_here.y4m"); },
       SynthStatus::kInputError);
   for (const Case& c : cases) {
     EXPECT_EQ(run(c.options, &error), c.status) << c.what;

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "codec/encode_temp_path.h"
 #include "codec/encode/y4m_reader.h"
 
 namespace orvane::codec::encode {
 namespace {
 
 std::string WriteFile(const std::string& name, const std::string& bytes) {
-  const std::string path = ::testing::TempDir() + name;
+  const std::string path = TempPath(name);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   EXPECT_NE(f, nullptr);
   std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -22,7 +23,7 @@ std::string WriteFile(const std::string& name, const std::string& bytes) {
 TEST(EncodeY4m, ReadsFramesWithParametersAndRewinds) {
   // 4 x 2 luma, 2 x 1 for each chroma plane: 12 bytes per frame.
   const std::string frame0 = "ABCDEFGHabcd", frame1 = "0123456789xy";
-  const std::string path = WriteFile("encode_good.y4m",
+  const std::string path = WriteFile("good.y4m",
                                      "YUV4MPEG2 W4 H2 F30000:1001 It A1:1 C420mpeg2 XCOLORRANGE=FULL XYSCSS=420\n"
                                      "FRAME\n" + frame0 + "FRAME Ixyz\n" + frame1);
   Y4mReader r;
@@ -73,7 +74,7 @@ TEST(EncodeY4m, BadFilesAreRefusedWithAReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = WriteFile("encode_bad.y4m", c.bytes);
+    const std::string path = WriteFile("bad.y4m", c.bytes);
     Y4mReader r;
     std::string error;
     const bool opened = r.Open(path, &error);
@@ -89,7 +90,7 @@ TEST(EncodeY4m, BadFilesAreRefusedWithAReason) {
   }
   Y4mReader r;
   std::string error;
-  EXPECT_FALSE(r.Open(::testing::TempDir() + "encode_missing.y4m", &error));
+  EXPECT_FALSE(r.Open(TempPath("missing.y4m"), &error));
   EXPECT_FALSE(error.empty());
 }
 
