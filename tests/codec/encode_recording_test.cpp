@@ -158,10 +158,12 @@ TEST(EncodeRecording, NetworkStreamCutsIntoFormat2FramesAndAudioPackets) {
   ASSERT_FALSE(cuts.empty());
   ASSERT_EQ(cuts[0], 0u);
   cuts.push_back(stream.size());
-  VideoDecoder dec;
+  VideoDecoder dec, recorded;
   dec.Init(2);
   dec.SetIdct(IdctKind::Portable);
-  std::vector<uint8_t> picture(414720, 0);
+  recorded.Init(5);
+  recorded.SetIdct(IdctKind::Portable);
+  std::vector<uint8_t> picture(414720, 0), recordedPicture(414720, 0);
   size_t video = 0;
   int audio = 0;
   for (size_t c = 0; c + 1 < cuts.size(); ++c) {
@@ -179,6 +181,17 @@ TEST(EncodeRecording, NetworkStreamCutsIntoFormat2FramesAndAudioPackets) {
     EXPECT_EQ(dec.allBlocksCoded, video % 5 == 0 ? 1 : 0);
     EXPECT_EQ(dec.sequenceValue, 2 * video);
     EXPECT_EQ(dec.GetHeight(), 272);
+    // A local recording of the live stream turns the frame into the recording convention
+    // (F9 for key pictures, scale moved to the high nibble, channel 0, byte 5 masked); the
+    // same picture must come out of it.
+    std::vector<uint8_t> rec = item;
+    if (rec[4] & 0x80) rec[3] = 0xF9;
+    rec[4] = static_cast<uint8_t>((rec[4] << 1) & 0xF0);
+    rec[5] &= 0x07;
+    ASSERT_NE(recorded.ParseFrame(rec.data(), static_cast<uint32_t>(rec.size())), 0u);
+    ASSERT_EQ(recorded.DecodeFrame(rec.data(), static_cast<uint32_t>(rec.size()), recordedPicture.data()), 1);
+    EXPECT_EQ(recorded.dualChannel, 0);
+    EXPECT_EQ(0, std::memcmp(recordedPicture.data(), picture.data(), w.pictures[video].size())) << video;
     ++video;
   }
   EXPECT_EQ(video, w.frames.size());
