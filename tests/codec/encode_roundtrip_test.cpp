@@ -2,6 +2,7 @@
 // the encoder believes it sent, for every picture kind, both heights and every code form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -356,6 +357,33 @@ TEST(EncodeGuards, RefusesWhatTheDecoderCouldNotReadBack) {
     EXPECT_EQ(WriteFrame(c.header, c.height, c.scale, mbs.data(), &frame), EncodeStatus::kBadArgument);
     EXPECT_EQ(frame.size(), 3u);
   }
+}
+
+// Noise does not fit the readers' 131072-byte frame buffer at the finest scale: the encoder
+// goes coarser until it fits, or, when told not to, refuses without writing anything.
+TEST(EncodeGuards, FramesBeyondTheReadersLimitGoCoarserOrAreRefused) {
+  const int height = 272;
+  std::vector<uint8_t> noise(PictureSize(height));
+  std::mt19937 rng(3);
+  for (auto& v : noise) v = static_cast<uint8_t>(rng() % 256);
+  VideoEncoder enc(height);
+  enc.SetQuantiser(1);
+  enc.SetAdaptQuantiser(false);
+  std::vector<uint8_t> frame = {9};
+  EXPECT_EQ(enc.Encode(noise.data(), FrameHeader{}, &frame), EncodeStatus::kTooLarge);
+  EXPECT_EQ(frame, std::vector<uint8_t>{9});
+  EXPECT_EQ(std::count(enc.Reconstruction(), enc.Reconstruction() + PictureSize(height), 0),
+            static_cast<long>(PictureSize(height)));  // the model of the decoder's buffer is untouched
+  enc.SetAdaptQuantiser(true);
+  frame.clear();
+  EncodeStats stats;
+  ASSERT_EQ(enc.Encode(noise.data(), FrameHeader{}, &frame, &stats), EncodeStatus::kOk);
+  EXPECT_GT(stats.quantiserScale, 1);
+  EXPECT_LE(frame.size(), kMaxVideoFrameSize);
+  Decoder d;
+  ASSERT_TRUE(Decode(d.dec, frame, d.picture.data()));
+  EXPECT_EQ(d.dec.quantiserScale, stats.quantiserScale);
+  EXPECT_EQ(0, std::memcmp(d.picture.data(), enc.Reconstruction(), PictureSize(height)));
 }
 
 // Hand-made tokens can line up 23 zero bits on a byte boundary; the writer must refuse that
