@@ -479,10 +479,19 @@ TEST(VideoDecoder, DecodingStaysInsideTheFrame) {
   EXPECT_EQ(Parse(d, shortFrame), 0u);
   EXPECT_EQ(Decode(d, shortFrame, pic), 0);
 
-  // Refused for 25 slices: only the indexed 20 are visited, and rows past the picture fail.
-  const std::vector<uint8_t> many = EmptySlices(0xF9, {0x30, 0x00}, 25);
+  // Refused for 25 slices, all naming row 0: only the 20 indexed ones can be visited.
+  int visited = 0;
+  const std::vector<uint8_t> many = NonKeyFrame(std::vector<int>(25, 0), 3, [&](BitWriter& w, int slice) {
+    w.Put(static_cast<uint32_t>(slice + 1), 6), w.Put(0, 4);  // chroma of column `slice`
+    PutDcBlock(w, 50), PutDcBlock(w, 60);
+  });
   EXPECT_EQ(Parse(d, many), 0u);
-  EXPECT_EQ(Decode(d, many, pic), 0);
+  EXPECT_EQ(d.sliceCount, 25);
+  pic = FreshPicture();
+  EXPECT_EQ(Decode(d, many, pic), 1);
+  const size_t cb = 640 * 224;
+  for (int column = 0; column < 25; ++column) visited += pic[cb + static_cast<size_t>(8 * column)] == 50;
+  EXPECT_EQ(visited, kMaxSlices);
 }
 
 TEST(VideoDecoder, TransformChoice) {

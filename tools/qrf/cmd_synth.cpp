@@ -37,20 +37,25 @@ int RunSynth(const std::vector<std::string>& argv) {
   if (input.empty()) throw UsageError{"--input takes 'patterns' or a .y4m file"};
   if (input != "patterns") o.y4mPath = input;
 
-  std::FILE* f = std::fopen(out->c_str(), "wb");
-  if (!f) {
-    Complain(*out + ": " + std::strerror(errno));
-    return kExitFailure;
-  }
+  // The output is created with the first bytes, so that a clip that cannot be read leaves
+  // an existing file of that name alone.
+  std::FILE* f = nullptr;
+  std::string openError;
+  auto write = [&](const uint8_t* p, size_t n) {
+    if (!f && openError.empty()) {
+      f = std::fopen(out->c_str(), "wb");
+      if (!f) openError = std::strerror(errno);
+    }
+    return f && std::fwrite(p, 1, n, f) == n;
+  };
   enc::SynthSummary summary;
   std::string error;
-  const enc::SynthStatus st = enc::Synthesize(
-      o, [f](const uint8_t* p, size_t n) { return std::fwrite(p, 1, n, f) == n; }, &summary, &error);
-  const bool closed = std::fclose(f) == 0;
+  const enc::SynthStatus st = enc::Synthesize(o, write, &summary, &error);
+  const bool closed = f ? std::fclose(f) == 0 : true;
   if (st != enc::SynthStatus::kOk || !closed) {
-    std::remove(out->c_str());
+    if (f) std::remove(out->c_str());
     if (st == enc::SynthStatus::kWriteError || (st == enc::SynthStatus::kOk && !closed)) {
-      Complain(*out + ": write failed");
+      Complain(*out + ": " + (openError.empty() ? "write failed" : openError));
       return kExitFailure;
     }
     Complain(error);

@@ -59,7 +59,7 @@ size_t AppendAudioFrame(int kind, const uint8_t* samples, size_t count, std::vec
     uint8_t s = samples[i];
     const size_t n = out->size();
     if (s == 0x01 && n - body >= 2 && (*out)[n - 1] == 0 && (*out)[n - 2] == 0) {
-      s = 0x00;
+      s = 0x06;
       ++changed;
     }
     out->push_back(s);

@@ -19,8 +19,9 @@ void MakeAlawTone(double frequency, double amplitude, int rate, uint64_t first, 
 
 // Appends an audio frame: 00 00 01 (FA + kind), two bytes that readers skip, the samples.
 // No sample sequence may read as a start code prefix (00 00 01), so a sample that would
-// complete one is moved to the neighbouring A-law level (01 becomes 00, its quieter
-// neighbour). Returns the number of samples changed that way.
+// complete one is moved to the neighbouring A-law level: 01 becomes 06, the next quieter
+// level of the same segment (00, the louder neighbour, could start another such prefix).
+// Returns the number of samples changed that way.
 size_t AppendAudioFrame(int kind, const uint8_t* samples, size_t count, std::vector<uint8_t>* out);
 
 }  // namespace orvane::codec::encode

@@ -45,7 +45,7 @@ bool TokenValid(const Token& t) {
     case TokenForm::kEscape8:
       return t.run < 64 && t.level != 0 && t.level >= -127 && t.level <= 127;
     case TokenForm::kEscape16:
-      return t.run < 64 && t.level >= -256 && t.level <= 255;
+      return t.run < 64 && t.level >= -255 && t.level <= 255;
   }
   return false;
 }
@@ -107,7 +107,7 @@ bool HasStartCodePrefix(const uint8_t* p, size_t n) {
 
 bool HeaderValid(const FrameHeader& h) {
   if (h.format < 0 || h.format > 6) return false;
-  if (h.format == 0) return h.channel >= 0 && h.channel <= 7;
+  if (h.format == 0) return h.channel >= 0 && h.channel <= 3;  // 4-7 would read as channel 0
   if (h.format == 2) return true;
   if (h.channel < 0 || h.channel > 15) return false;
   if (h.format == 5) return h.channelB >= 0 && h.channelB <= 15;
@@ -137,9 +137,8 @@ void WriteHeader(const FrameHeader& h, int scale, std::vector<uint8_t>* out) {
   }
 }
 
-// Chooses the level whose reconstruction lies nearest the coefficient, within -255..255.
-// (-256 is legal but leaves fifteen zero bits in a row, which together with a following
-// long code could look like a start code; it is never worth that.)
+// Chooses the level whose reconstruction lies nearest the coefficient, within -255..255
+// (the longest escape form reaches no further: 128 followed by 0 reads as level 0).
 int QuantiseCoefficient(double c, int k, int scale) {
   const double q = static_cast<double>(kIntraMatrix[k]) * scale / 4.0;
   const double a = std::fabs(c);

@@ -33,7 +33,7 @@ enum class TokenForm : uint8_t {
   kTable,     // its own code from the table, then the sign bit
   kEscape8,   // escape, 6-bit run, 8-bit level: 1..127 as is, -127..-1 as 256 + level
   kEscape16,  // escape, 6-bit run, then 0 and 8 bits x (level x, 0..255) or 128 and 8 bits x
-              // (level x - 256, -256..-1)
+              // (level x - 256, -255..-1; 128 then 0 reads as level 0, so -256 has no code)
 };
 
 struct Token {
@@ -59,7 +59,7 @@ struct MacroblockCode {
 //             channelAAbsent << 2 | channelBAbsent << 1; F9 for a key picture.
 //   format 2 (the network stream): always F8; byte 4 = key << 7 | scale << 3; bytes 5-6 the
 //             frame counter, big-endian.
-//   format 0: byte 4 = key << 7 | scale << 3 | channel (0..7); F9 for a key picture.
+//   format 0: byte 4 = key << 7 | scale << 3 | channel (0..3); F9 for a key picture.
 //   formats 1, 3, 4, 6: byte 4 = scale << 4 | channel; F9 for a key picture.
 struct FrameHeader {
   int format = 5;
