@@ -6,6 +6,7 @@
 
 #include "command.h"
 #include "source_options.h"
+#include "codec/video_decoder.h"
 #include "stream/block_header.h"
 #include "stream/video_format.h"
 
@@ -55,6 +56,10 @@ int RunInfo(const std::vector<std::string>& argv) {
   uint64_t video = 0, key = 0, audio = 0, audioBytes = 0, videoBytes = 0;
   uint64_t audioKinds[4] = {};
   std::set<unsigned> channels;
+  std::map<std::string, uint64_t> sizes;
+  uint64_t dual = 0, rejected = 0;
+  auto decoder = std::make_unique<orvane::codec::VideoDecoder>();
+  decoder->Init(options.format);
   for (;;) {
     const uint64_t before = source->GetPosition();
     const uint32_t n = source->ReadNext(buffer.get());
@@ -68,7 +73,18 @@ int RunInfo(const std::vector<std::string>& argv) {
       ++video;
       videoBytes += n;
       if (buffer[3] == 0xF9) ++key;
-      if (n > 4 && options.format != kKqn) channels.insert(buffer[4] & (options.format == kKq4 ? 0x07 : 0x0F));
+      if (decoder->ParseFrame(buffer.get(), n) == 0) {
+        ++rejected;
+        continue;
+      }
+      ++sizes[std::to_string(decoder->GetWidth()) + "x" + std::to_string(decoder->GetHeight())];
+      if (decoder->dualChannel != 0) {
+        ++dual;
+        if (decoder->channelAAbsent == 0) channels.insert(static_cast<unsigned>(decoder->channelA));
+        if (decoder->channelBAbsent == 0) channels.insert(static_cast<unsigned>(decoder->channelB));
+      } else {
+        channels.insert(static_cast<unsigned>(decoder->GetChannel()));
+      }
     }
   }
 
@@ -96,6 +112,10 @@ int RunInfo(const std::vector<std::string>& argv) {
   std::printf("\nvideo frames: %llu (%llu key, %llu non-key), %llu bytes\n", static_cast<unsigned long long>(video),
               static_cast<unsigned long long>(key), static_cast<unsigned long long>(video - key),
               static_cast<unsigned long long>(videoBytes));
+  std::printf("pictures:");
+  if (sizes.empty()) std::printf(" -");
+  for (const auto& [size, count] : sizes) std::printf(" %s(x%llu)", size.c_str(), static_cast<unsigned long long>(count));
+  std::printf(", %llu dual, %llu rejected\n", static_cast<unsigned long long>(dual), static_cast<unsigned long long>(rejected));
   std::printf("audio frames: %llu (kinds 0-3: %llu %llu %llu %llu), %llu bytes\n", static_cast<unsigned long long>(audio),
               static_cast<unsigned long long>(audioKinds[0]), static_cast<unsigned long long>(audioKinds[1]),
               static_cast<unsigned long long>(audioKinds[2]), static_cast<unsigned long long>(audioKinds[3]),
