@@ -246,7 +246,8 @@ int AviWriter::Open(const std::string& path, int bitCount, int width, int height
     par->codec_type = AVMEDIA_TYPE_VIDEO;
     par->codec_id = AV_CODEC_ID_RAWVIDEO;
     par->codec_tag = 0;
-    par->format = input;
+    // AVI knows 32-bit bitmaps as blue, green, red, alpha; the fourth byte is stored as given.
+    par->format = input == AV_PIX_FMT_BGR0 ? AV_PIX_FMT_BGRA : input;
     par->width = width;
     par->height = height;
     par->bits_per_coded_sample = bitCount;
@@ -264,9 +265,11 @@ int AviWriter::Open(const std::string& path, int bitCount, int width, int height
     if (encoderFormat == AV_PIX_FMT_YUVJ420P) enc->color_range = AVCOL_RANGE_JPEG;
     if (choice.keyFrameEvery > 0) enc->gop_size = choice.keyFrameEvery;
     if (choice.dataRateKBytesPerSecond > 0) enc->bit_rate = int64_t{choice.dataRateKBytesPerSecond} * 8000;
+    // Frames come in as they are shown, so H.264 must keep up with the picture.
+    if (std::strcmp(codec->name, "libx264") == 0) av_opt_set(enc->priv_data, "preset", "veryfast", 0);
     if (choice.quality >= 0 && !entry->lossless) {
       const int quality = std::min(choice.quality, 100);
-      if (std::strcmp(entry->name, kCompressorH264) == 0) {
+      if (std::strcmp(codec->name, "libx264") == 0) {
         av_opt_set_double(enc->priv_data, "crf", 51.0 - quality * 51.0 / 100.0, 0);
       } else {
         enc->flags |= AV_CODEC_FLAG_QSCALE;
@@ -417,6 +420,8 @@ int AviWriter::WriteVideo(const uint8_t* data, int keyFrame) {
     } else {
       sws_scale(cs.scaler, source, stride, 0, m_nHeight, cs.frame->data, cs.frame->linesize);
       cs.frame->pts = position;
+      // A fixed quantiser is read from each picture, not from the encoder's settings.
+      cs.frame->quality = cs.encoder->global_quality;
       cs.frame->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
       if (avcodec_send_frame(cs.encoder, cs.frame) < 0)
         failed = -1;

@@ -37,8 +37,8 @@ class RecordedMessages : public platform::MessageSink {
 // half is bright and bottom half dark, so that a picture stored upside down cannot pass.
 using Frame = std::vector<uint8_t>;
 
-Frame RandomFrame(int w, int h, std::mt19937& rng) {
-  Frame f(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+Frame RandomFrame(int w, int h, std::mt19937& rng, int bitCount = 24) {
+  Frame f(static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(bitCount / 8));
   for (auto& b : f) b = static_cast<uint8_t>(rng());
   return f;
 }
@@ -140,7 +140,7 @@ TEST(AviWriterStatus, EmptyPathLeavesTheOpenFileOpen) {
 struct RefusedCompressor {
   const char* what;
   VideoCompressorChooser* chooser;
-  int bitCount;
+  int bitCount, width;
   BitmapInfoHeader format;  // biSize 0: none given
   int status;
   bool invalidCodecShown;
@@ -150,6 +150,7 @@ TEST(AviWriterStatus, RefusedCompressorOrFormatLeavesNoFile) {
   CancellingCompressorChooser cancel;
   NamedCompressorChooser unknown("no-such-compressor");
   NamedCompressorChooser full(kCompressorUncompressed);
+  NamedCompressorChooser mpeg4(kCompressorMpeg4);
   const auto fmt = [](int32_t w, int32_t h, uint16_t bits, uint32_t compression) {
     BitmapInfoHeader f;
     f.biSize = 40;
@@ -161,12 +162,15 @@ TEST(AviWriterStatus, RefusedCompressorOrFormatLeavesNoFile) {
     return f;
   };
   const RefusedCompressor cases[] = {
-      {"user cancels the choice", &cancel, 24, {}, AviStatus::kCancelled, false},
-      {"compressor this build lacks", &unknown, 24, {}, AviStatus::kCompressorFailed, false},
-      {"format of another width", &full, 24, fmt(6, 2, 24, 0), AviStatus::kFormatRefused, true},
-      {"format of another bit count", &full, 24, fmt(4, 2, 32, 0), AviStatus::kFormatRefused, true},
-      {"compressed input format", &full, 24, fmt(4, 2, 24, 0x47504A4D), AviStatus::kFormatRefused, true},
-      {"palette frames", &full, 8, {}, AviStatus::kFormatRefused, true},
+      {"user cancels the choice", &cancel, 24, 4, {}, AviStatus::kCancelled, false},
+      {"compressor this build lacks", &unknown, 24, 4, {}, AviStatus::kCompressorFailed, false},
+      {"format of another width", &full, 24, 4, fmt(6, 2, 24, 0), AviStatus::kFormatRefused, true},
+      {"format of another bit count", &full, 24, 4, fmt(4, 2, 32, 0), AviStatus::kFormatRefused, true},
+      {"format shorter than its record", &full, 24, 4, [&] { auto f = fmt(4, 2, 24, 0); f.biSize = 12; return f; }(),
+       AviStatus::kFormatRefused, true},
+      {"compressed input format", &full, 24, 4, fmt(4, 2, 24, 0x47504A4D), AviStatus::kFormatRefused, true},
+      {"palette frames", &full, 8, 4, {}, AviStatus::kFormatRefused, true},
+      {"picture too wide for the encoder", &mpeg4, 24, 9000, {}, AviStatus::kFormatRefused, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -174,7 +178,8 @@ TEST(AviWriterStatus, RefusedCompressorOrFormatLeavesNoFile) {
     TempDir dir;
     AviWriter writer;
     writer.SetCompressorChooser(c.chooser);
-    EXPECT_EQ(writer.Open(dir.File("a.avi"), c.bitCount, 4, 2, c.format.biSize ? &c.format : nullptr, 25), c.status);
+    EXPECT_EQ(writer.Open(dir.File("a.avi"), c.bitCount, c.width, 2, c.format.biSize ? &c.format : nullptr, 25),
+              c.status);
     EXPECT_EQ(writer.GetState(), AviState::kClosed);
     EXPECT_TRUE(fs::is_empty(dir.Path()));
     EXPECT_EQ(messages.texts, c.invalidCodecShown ? std::vector<std::string>{"Invalid codec!"}
@@ -327,6 +332,34 @@ TEST(AviWriterFile, EveryOfferedCompressorMakesAFileFfmpegReads) {
   }
 }
 
+// The quality the user picks reaches the encoder: a better picture takes more bytes.
+TEST(AviWriterFile, ChosenQualityReachesTheEncoder) {
+  FfmpegTools tools;
+  SKIP_WITHOUT_FFMPEG(tools);
+  for (const char* name : {kCompressorMjpeg, kCompressorMpeg4, kCompressorH264}) {
+    if (!FindCompressor(name)) continue;
+    SCOPED_TRACE(name);
+    std::mt19937 rng(2);
+    const Frame frame = RandomFrame(64, 64, rng);
+    long bytes[2] = {};
+    for (int q = 0; q < 2; ++q) {
+      TempDir dir;
+      const std::string path = dir.File("a.avi");
+      CompressorChoice choice;
+      choice.name = name;
+      choice.quality = q == 0 ? 5 : 95;
+      NamedCompressorChooser chooser(choice);
+      AviWriter writer;
+      writer.SetCompressorChooser(&chooser);
+      ASSERT_EQ(writer.Open(path, 24, 64, 64, nullptr, 25), AviStatus::kDone);
+      for (int i = 0; i < 3; ++i) ASSERT_EQ(writer.WriteVideo(frame.data(), 1), AviStatus::kDone);
+      ASSERT_EQ(writer.Close(), AviStatus::kDone);
+      for (const auto& p : tools.VideoPackets(path)) bytes[q] += std::stol(p.at("size"));
+    }
+    EXPECT_LT(bytes[0] * 3, bytes[1]);
+  }
+}
+
 struct RoundTrip {
   const char* what;
   int bitCount, width, height;
@@ -341,6 +374,7 @@ TEST(AviWriterFile, UncompressedFramesComeBackByteForByte) {
       {"bottom-up, lines of whole words", 24, 8, 6, false},
       {"bottom-up, lines that need padding", 24, 18, 7, false},
       {"top-down format given", 24, 6, 4, true},
+      {"32-bit frames", 32, 5, 3, false},
   };
   std::mt19937 rng(7);
   for (const auto& c : cases) {
@@ -356,11 +390,15 @@ TEST(AviWriterFile, UncompressedFramesComeBackByteForByte) {
     AviWriter writer;
     ASSERT_EQ(writer.Open(path, c.bitCount, c.width, c.height, &format, 25), AviStatus::kDone);
     EXPECT_EQ(writer.GetFormat().biWidth, c.width);
-    EXPECT_EQ(writer.GetImageSize(), c.width * c.height * 3);
+    EXPECT_EQ(writer.GetImageSize(), c.width * c.height * c.bitCount / 8);
     std::string expected;
     for (int i = 0; i < 3; ++i) {
-      const Frame f = RandomFrame(c.width, c.height, rng);
-      expected += c.topDownFormat ? std::string(f.begin(), f.end()) : TopDown(f, c.width, c.height);
+      const Frame f = RandomFrame(c.width, c.height, rng, c.bitCount);
+      // A 32-bit pixel's fourth byte is unused; the decoder's 24-bit pixels leave it out.
+      Frame f24;
+      for (size_t k = 0; k < f.size(); ++k)
+        if (c.bitCount == 24 || k % 4 != 3) f24.push_back(f[k]);
+      expected += c.topDownFormat ? std::string(f24.begin(), f24.end()) : TopDown(f24, c.width, c.height);
       ASSERT_EQ(writer.WriteVideo(f.data(), 0), AviStatus::kDone);
     }
     ASSERT_EQ(writer.Close(), AviStatus::kDone);
@@ -374,6 +412,8 @@ TEST(AviWriterFile, UncompressedFramesComeBackByteForByte) {
 
 struct KeyCase {
   const char* compressor;
+  int keyFrameEvery;
+  std::vector<int> keyArgument;
   std::vector<const char*> flags;  // of the five packets
 };
 
@@ -383,24 +423,24 @@ TEST(AviWriterFile, KeyFlagsFollowTheCallerAndTheFirstFrameIsAlwaysKey) {
   FfmpegTools tools;
   SKIP_WITHOUT_FFMPEG(tools);
   const KeyCase cases[] = {
-      {kCompressorMpeg4, {"K_", "__", "K_", "__", "K_"}},
-      {kCompressorUncompressed, {"K_", "K_", "K_", "K_", "K_"}},
+      {kCompressorMpeg4, 100, {0, 0, 1, 0, 1}, {"K_", "__", "K_", "__", "K_"}},
+      {kCompressorMpeg4, 2, {0, 0, 0, 0, 0}, {"K_", "__", "K_", "__", "K_"}},
+      {kCompressorUncompressed, 100, {0, 0, 1, 0, 1}, {"K_", "K_", "K_", "K_", "K_"}},
   };
-  const int keyArgument[] = {0, 0, 1, 0, 1};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.compressor);
+    SCOPED_TRACE(std::string(c.compressor) + " every " + std::to_string(c.keyFrameEvery));
     TempDir dir;
     const std::string path = dir.File("a.avi");
     CompressorChoice choice;
     choice.name = c.compressor;
-    choice.keyFrameEvery = 100;
+    choice.keyFrameEvery = c.keyFrameEvery;
     NamedCompressorChooser chooser(choice);
     AviWriter writer;
     writer.SetCompressorChooser(&chooser);
     ASSERT_EQ(writer.Open(path, 24, 16, 16, nullptr, 25), AviStatus::kDone);
     for (int i = 0; i < 5; ++i) {
       const Frame frame = SplitFrame(16, 16, static_cast<uint8_t>(i));
-      ASSERT_EQ(writer.WriteVideo(frame.data(), keyArgument[i]), AviStatus::kDone);
+      ASSERT_EQ(writer.WriteVideo(frame.data(), c.keyArgument[static_cast<size_t>(i)]), AviStatus::kDone);
     }
     ASSERT_EQ(writer.Close(), AviStatus::kDone);
     const auto packets = tools.VideoPackets(path);
