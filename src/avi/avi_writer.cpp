@@ -456,6 +456,8 @@ int AviWriter::WriteAudio(const uint8_t* data, uint32_t length) {
   }
   if (length == 0) return AviStatus::kDone;
   if (data == nullptr) return AviStatus::kNoData;
+  // One chunk of the file holds at most this much; no recorder packet comes near it.
+  if (length > (1u << 30)) return AviStatus::kWriteRefused;
 
   const uint32_t align = m_wBlockAlign;
   const uint32_t total = m_nAudioCarry + length;
@@ -466,8 +468,9 @@ int AviWriter::WriteAudio(const uint8_t* data, uint32_t length) {
     if (m_AudioBuffer.size() < total) m_AudioBuffer.resize(total);
     std::memcpy(m_AudioBuffer.data(), m_AudioCarry, m_nAudioCarry);
     std::memcpy(m_AudioBuffer.data() + m_nAudioCarry, data, length);
+    // Carried bytes were turned already; only the new ones are.
     if (m_nAudioFormat == kAudioSignedPcm8)
-      for (uint32_t i = 0; i < total; ++i) m_AudioBuffer[i] ^= 0x80;
+      for (uint32_t i = m_nAudioCarry; i < total; ++i) m_AudioBuffer[i] ^= 0x80;
     out = m_AudioBuffer.data();
   }
 
