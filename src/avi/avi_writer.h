@@ -86,13 +86,12 @@ struct AudioStreamFormat {
 };
 AudioStreamFormat AudioStreamFormatFor(int audioFormat);
 
-// The message texts the writer shows.
+// The message texts the writer shows: a refused video format, and a compressing stream or a file
+// that could not be finished (the encoder's last frames or the file's index did not reach the
+// disk). The two streams themselves belong to the file and cannot fail on their own.
 inline constexpr const char* kInvalidCodecText = "Invalid codec!";
 inline constexpr const char* kCompressedStreamReleaseText =
     "AVIStreamRelease( m_pAviCompressedStream ) != 0 (不該發生的錯誤)";
-inline constexpr const char* kStreamReleaseText = "AVIStreamRelease( m_pStreamInterface ) != 0 (不該發生的錯誤)";
-inline constexpr const char* kAudioStreamReleaseText =
-    "AVIStreamRelease( m_pAudioStreamInterface ) != 0 (不該發生的錯誤)";
 inline constexpr const char* kFileReleaseText = "AVIFileRelease( m_pAVIFileInterface ) != 0 (不該發生的錯誤)";
 
 class CompressedStream;

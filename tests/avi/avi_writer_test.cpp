@@ -3,8 +3,14 @@
 #include "avi/avi_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +20,7 @@
 #include <vector>
 
 #include "avi/ffmpeg_tools.h"
+#include "codec/colour_convert.h"
 #include "platform/message_box.h"
 #include "support/temp_dir.h"
 
@@ -593,6 +600,121 @@ TEST(AviWriterFile, VideoAndAudioFromTwoThreadsAllReachTheFile) {
   for (const auto& f : frames) expected += TopDown(f, kW, kH);
   EXPECT_TRUE(tools.DecodeBgr24(path) == expected);
   EXPECT_TRUE(tools.AudioBytes(path) == std::string(audio.begin(), audio.end()));
+}
+
+}  // namespace
+}  // namespace orvane::avi
+
+namespace orvane::avi {
+namespace {
+
+// A live export builds its frames with MakeAviFrame into a zero-filled buffer; the file must show
+// them the right way up, with the frame's top line black.
+TEST(AviWriterFile, LiveFrameShowsItsTopLineBlack) {
+  FfmpegTools tools;
+  SKIP_WITHOUT_FFMPEG(tools);
+  constexpr int kW = 8, kH = 4;  // picture; the frame is kW x 2kH
+  std::vector<uint8_t> picture(codec::PictureBytes(kW, kH), 128);
+  std::fill(picture.begin(), picture.begin() + kW * kH, 255);  // white
+  std::vector<uint8_t> frame(static_cast<size_t>(kW) * 2 * kH * 3, 0);
+  codec::MakeAviFrame(frame.data(), picture.data(), kW, kH);
+  TempDir dir;
+  const std::string path = dir.File("a.avi");
+  AviWriter writer;
+  ASSERT_EQ(writer.Open(path, 24, kW, 2 * kH, nullptr, 25), AviStatus::kDone);
+  ASSERT_EQ(writer.WriteVideo(frame.data(), 1), AviStatus::kDone);
+  ASSERT_EQ(writer.Close(), AviStatus::kDone);
+  const std::string decoded = tools.DecodeBgr24(path);
+  ASSERT_EQ(decoded.size(), frame.size());
+  const size_t line = kW * 3;
+  EXPECT_EQ(decoded.substr(0, line), std::string(line, '\0')) << "top line";
+  EXPECT_EQ(decoded.substr(line), std::string(decoded.size() - line, '\xff')) << "the picture below it";
+}
+
+// Close may come while the renderer is writing: the write in progress ends first, later ones are
+// refused, and every frame reported written is in the finished file.
+TEST(AviWriterFile, CloseDuringWritesKeepsEveryFrameReportedWritten) {
+  FfmpegTools tools;
+  TempDir dir;
+  const std::string path = dir.File("a.avi");
+  constexpr int kW = 16, kH = 8;
+  AviWriter writer;
+  NamedCompressorChooser chooser(kCompressorMpeg4);
+  writer.SetCompressorChooser(&chooser);
+  ASSERT_EQ(writer.Open(path, 24, kW, kH, nullptr, 25), AviStatus::kDone);
+  std::atomic<int> written{0};
+  std::atomic<bool> started{false};
+  int refusal = -1;
+  std::thread renderer([&] {
+    const Frame frame = SplitFrame(kW, kH, 0);
+    for (;;) {
+      const int status = writer.WriteVideo(frame.data(), 1);
+      if (status != AviStatus::kDone) {
+        refusal = status;
+        return;
+      }
+      ++written;
+      started = true;
+    }
+  });
+  while (!started) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(writer.Close(), AviStatus::kDone);
+  renderer.join();
+  EXPECT_TRUE(refusal == AviStatus::kNotOpen || refusal == AviStatus::kClosing) << refusal;
+  SKIP_WITHOUT_FFMPEG(tools);
+  EXPECT_EQ(tools.Streams(path).at(0).at("nb_frames"), std::to_string(written.load()));
+}
+
+// A file system that stops taking bytes: the writes say so, and the file that cannot be finished
+// is reported when it is closed. Run in a child process, whose file size limit stands for a full
+// disk.
+TEST(AviWriterFile, FullDiskIsReportedNotHidden) {
+  TempDir dir;
+  const std::string path = dir.File("a.avi");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64 * 1024, 64 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    RecordedMessages messages;
+    AviWriter writer;
+    int result = 0;
+    if (writer.Open(path, 24, 32, 16, nullptr, 25) != AviStatus::kDone) _exit(100);
+    const Frame frame(32 * 16 * 3, 1);
+    int refused = 0;
+    for (int i = 0; i < 200; ++i)
+      if (writer.WriteVideo(frame.data(), 1) == AviStatus::kWriteRefused) ++refused;
+    if (refused > 0 && refused == writer.GetWriteErrors()) result |= 1;
+    if (writer.GetVideoFrames() == 200) result |= 2;
+    if (writer.Close() == AviStatus::kDone) result |= 4;
+    if (messages.texts == std::vector<std::string>{kFileReleaseText}) result |= 8;
+    _exit(result);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  const int result = WEXITSTATUS(status);
+  EXPECT_TRUE(result & 1) << "refused writes are reported and counted";
+  EXPECT_TRUE(result & 2) << "every write takes its position";
+  EXPECT_TRUE(result & 4) << "Close answers done";
+  EXPECT_TRUE(result & 8) << "the unfinished file is reported";
+  EXPECT_TRUE(fs::exists(path)) << "the frames that reached the disk are kept";
+}
+
+TEST(AviWriterFile, DestroyingAnOpenWriterFinishesItsFile) {
+  FfmpegTools tools;
+  SKIP_WITHOUT_FFMPEG(tools);
+  TempDir dir;
+  const std::string path = dir.File("a.avi");
+  {
+    AviWriter writer;
+    ASSERT_EQ(writer.Open(path, 24, 4, 2, nullptr, 25), AviStatus::kDone);
+    const Frame frame(4 * 2 * 3, 3);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(writer.WriteVideo(frame.data(), 1), AviStatus::kDone);
+  }
+  EXPECT_EQ(tools.Streams(path).at(0).at("nb_frames"), "3");
 }
 
 }  // namespace
