@@ -242,7 +242,8 @@ int AviWriter::Open(const std::string& path, int bitCount, int width, int height
   if (cs.encoder == nullptr) {
     // Full frames: stored as they come, as an uncompressed bitmap per frame.
     cs.storedStride = (width * bitCount + 31) / 32 * 4;
-    cs.frameBuffer.assign(static_cast<size_t>(cs.storedStride) * static_cast<size_t>(height), 0);
+    if (m_bTopDown || cs.storedStride != cs.sourceStride)
+      cs.frameBuffer.assign(static_cast<size_t>(cs.storedStride) * static_cast<size_t>(height), 0);
     par->codec_type = AVMEDIA_TYPE_VIDEO;
     par->codec_id = AV_CODEC_ID_RAWVIDEO;
     par->codec_tag = 0;
@@ -391,16 +392,21 @@ int AviWriter::WriteVideo(const uint8_t* data, int keyFrame) {
   if (std::find(m_FailingPositions.begin(), m_FailingPositions.end(), position) != m_FailingPositions.end()) {
     failed = -1;
   } else if (cs.encoder == nullptr) {
-    // Lines go into the file bottom-up and padded; given top-down, they are turned over here.
-    for (int y = 0; y < m_nHeight; ++y) {
-      const int sourceLine = m_bTopDown ? m_nHeight - 1 - y : y;
-      std::memcpy(cs.frameBuffer.data() + static_cast<size_t>(y) * static_cast<size_t>(cs.storedStride),
-                  data + static_cast<size_t>(sourceLine) * static_cast<size_t>(cs.sourceStride),
-                  static_cast<size_t>(cs.sourceStride));
+    // Lines go into the file bottom-up and padded to whole words. A bottom-up frame whose lines
+    // need no padding is the stored bitmap already; others are laid out in the frame buffer.
+    const uint8_t* stored = data;
+    if (m_bTopDown || cs.storedStride != cs.sourceStride) {
+      for (int y = 0; y < m_nHeight; ++y) {
+        const int sourceLine = m_bTopDown ? m_nHeight - 1 - y : y;
+        std::memcpy(cs.frameBuffer.data() + static_cast<size_t>(y) * static_cast<size_t>(cs.storedStride),
+                    data + static_cast<size_t>(sourceLine) * static_cast<size_t>(cs.sourceStride),
+                    static_cast<size_t>(cs.sourceStride));
+      }
+      stored = cs.frameBuffer.data();
     }
     AVPacket* pkt = cs.packet;
-    pkt->data = cs.frameBuffer.data();
-    pkt->size = static_cast<int>(cs.frameBuffer.size());
+    pkt->data = const_cast<uint8_t*>(stored);
+    pkt->size = cs.storedStride * m_nHeight;
     pkt->pts = pkt->dts = position;
     pkt->duration = 1;
     pkt->flags = key ? AV_PKT_FLAG_KEY : 0;
