@@ -26,20 +26,22 @@ namespace orvane::avi {
 
 namespace AviStatus {
 inline constexpr int kDone = 0;
-inline constexpr int kNotOpen = 100;
-inline constexpr int kOpening = 101;
-inline constexpr int kClosing = 102;
+inline constexpr int kNotOpen = 100;           // WriteVideo, WriteAudio
+inline constexpr int kOpening = 101;           // an Open is in progress
+inline constexpr int kClosing = 102;           // a Close is in progress
+// Writes wait for each other rather than being turned away, so this one is never answered;
+// like 403 and 607 below, which an open writer cannot meet, it stays for the callers' tables.
 inline constexpr int kWriteInProgress = 105;
-inline constexpr int kWriteRefused = 200;
-inline constexpr int kNoData = 206;
+inline constexpr int kWriteRefused = 200;      // the encoder or the file refused a write
+inline constexpr int kNoData = 206;            // no frame (or audio) data given
 inline constexpr int kEmptyFileName = 302;
-inline constexpr int kCancelled = 402;
+inline constexpr int kCancelled = 402;         // the compressor choice was cancelled
 inline constexpr int kNeverOpened = 403;
-inline constexpr int kBadSize = 404;
+inline constexpr int kBadSize = 404;           // width, height or bit count not usable
 inline constexpr int kFileOpenFailed = 600;
 inline constexpr int kStreamCreateFailed = 602;
-inline constexpr int kCompressorFailed = 603;
-inline constexpr int kFormatRefused = 606;
+inline constexpr int kCompressorFailed = 603;  // the chosen compressor cannot be made
+inline constexpr int kFormatRefused = 606;     // a stream format was refused
 inline constexpr int kNoCompressor = 607;
 }  // namespace AviStatus
 
