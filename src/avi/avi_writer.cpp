@@ -151,8 +151,8 @@ void AviWriter::ReleaseAll(bool finish) {
   }
 }
 
-int AviWriter::Open(const std::string& path, int bitCount, int width, int height, const BitmapInfoHeader* format,
-                    int rate) {
+int AviWriter::Open(const std::string& path, int bitCount, int width, int height,
+                    const BitmapInfoHeader* format, int rate) {
   if (path.empty()) return AviStatus::kEmptyFileName;
   const int state = m_nState.load();
   if (state == AviState::kClosing) return AviStatus::kClosing;
@@ -161,7 +161,8 @@ int AviWriter::Open(const std::string& path, int bitCount, int width, int height
 
   // The frame size must also fit the file's 32-bit size fields.
   const int64_t imageSize = int64_t{width} * height * bitCount / 8;
-  if (width <= 0 || height <= 0 || bitCount <= 0 || imageSize > INT_MAX / 2 || width > 65535 || height > 65535) {
+  if (width <= 0 || height <= 0 || bitCount <= 0 || imageSize > INT_MAX / 2 || width > 65535 ||
+      height > 65535) {
     m_nState.store(AviState::kClosed);
     return AviStatus::kBadSize;
   }
@@ -278,8 +279,8 @@ int AviWriter::Open(const std::string& path, int bitCount, int width, int height
       }
     }
     if (avcodec_open2(enc, codec, nullptr) < 0) return refuseFormat();
-    cs.scaler = sws_getContext(width, height, input, width, height, encoderFormat, SWS_BICUBIC | SWS_ACCURATE_RND,
-                               nullptr, nullptr, nullptr);
+    cs.scaler = sws_getContext(width, height, input, width, height, encoderFormat,
+                               SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     cs.frame = av_frame_alloc();
     if (cs.scaler == nullptr || cs.frame == nullptr) return refuseFormat();
     cs.frame->format = encoderFormat;

@@ -26,18 +26,18 @@ namespace orvane::avi {
 
 namespace AviStatus {
 inline constexpr int kDone = 0;
-inline constexpr int kNotOpen = 100;           // WriteVideo, WriteAudio
-inline constexpr int kOpening = 101;           // an Open is in progress
-inline constexpr int kClosing = 102;           // a Close is in progress
+inline constexpr int kNotOpen = 100;  // WriteVideo, WriteAudio
+inline constexpr int kOpening = 101;  // an Open is in progress
+inline constexpr int kClosing = 102;  // a Close is in progress
 // Writes wait for each other rather than being turned away, so this one is never answered;
 // like 403 and 607 below, which an open writer cannot meet, it stays for the callers' tables.
 inline constexpr int kWriteInProgress = 105;
-inline constexpr int kWriteRefused = 200;      // the encoder or the file refused a write
-inline constexpr int kNoData = 206;            // no frame (or audio) data given
+inline constexpr int kWriteRefused = 200;  // the encoder or the file refused a write
+inline constexpr int kNoData = 206;        // no frame (or audio) data given
 inline constexpr int kEmptyFileName = 302;
-inline constexpr int kCancelled = 402;         // the compressor choice was cancelled
+inline constexpr int kCancelled = 402;  // the compressor choice was cancelled
 inline constexpr int kNeverOpened = 403;
-inline constexpr int kBadSize = 404;           // width, height or bit count not usable
+inline constexpr int kBadSize = 404;  // width, height or bit count not usable
 inline constexpr int kFileOpenFailed = 600;
 inline constexpr int kStreamCreateFailed = 602;
 inline constexpr int kCompressorFailed = 603;  // the chosen compressor cannot be made
@@ -72,12 +72,12 @@ struct BitmapInfoHeader {
 static_assert(sizeof(BitmapInfoHeader) == 40);
 
 // Audio format codes of the engine's configuration.
-inline constexpr int kAudioUnsignedPcm8 = 1;   // "KQ_UPCM8"
-inline constexpr int kAudioSignedPcm8 = 2;     // "KQ_SPCM8"
-inline constexpr int kAudioPcm16 = 3;          // "KQ_UPCM16"
-inline constexpr int kAudioSignedPcm16 = 4;    // "KQ_SPCM16"
-inline constexpr int kAudioALaw = 5;           // "KQ_ALAW"
-inline constexpr int kAudioMuLaw = 6;          // "KQ_MLAW"
+inline constexpr int kAudioUnsignedPcm8 = 1;  // "KQ_UPCM8"
+inline constexpr int kAudioSignedPcm8 = 2;    // "KQ_SPCM8"
+inline constexpr int kAudioPcm16 = 3;         // "KQ_UPCM16"
+inline constexpr int kAudioSignedPcm16 = 4;   // "KQ_SPCM16"
+inline constexpr int kAudioALaw = 5;          // "KQ_ALAW"
+inline constexpr int kAudioMuLaw = 6;         // "KQ_MLAW"
 
 // The wave format record the audio stream gets for an audio format code.
 struct AudioStreamFormat {
@@ -109,7 +109,8 @@ class AviWriter {
   // blue, green, red bytes; 32: blue, green, red, unused; 16: 5-5-5 RGB), lines bottom-up and
   // packed, at `rate` frames per second, and the audio stream. `format` may describe the frames
   // instead (its size field 0 means "not given"); it must agree with the other arguments.
-  int Open(const std::string& path, int bitCount, int width, int height, const BitmapInfoHeader* format, int rate);
+  int Open(const std::string& path, int bitCount, int width, int height, const BitmapInfoHeader* format,
+           int rate);
   // Appends one frame of m_nImageSize bytes; the first frame of a file is always a key frame.
   int WriteVideo(const uint8_t* data, int keyFrame);
   // Appends `length` bytes of audio exactly as given.

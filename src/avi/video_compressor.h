@@ -32,8 +32,8 @@ bool FindCompressor(const std::string& name, CompressorInfo* info = nullptr);
 // offers beside the compressor itself; 0 (or -1 for quality) leaves the encoder's default.
 struct CompressorChoice {
   std::string name = kCompressorUncompressed;
-  int quality = -1;              // 0 (smallest) .. 100 (best), -1 = the compressor's default
-  int keyFrameEvery = 0;         // a key frame at least every N frames; 0 = default
+  int quality = -1;                 // 0 (smallest) .. 100 (best), -1 = the compressor's default
+  int keyFrameEvery = 0;            // a key frame at least every N frames; 0 = default
   int dataRateKBytesPerSecond = 0;  // target data rate; 0 = no target
 };
 

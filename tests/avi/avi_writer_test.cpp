@@ -7,11 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -81,7 +80,7 @@ double MeanAbsDifference(const std::string& a, const std::string& b) {
   return sum / static_cast<double>(a.size());
 }
 
-#define SKIP_WITHOUT_FFMPEG(tools)                                               \
+#define SKIP_WITHOUT_FFMPEG(tools) \
   if (!(tools).Available()) GTEST_SKIP() << "ffprobe/ffmpeg not installed; files not checked"
 
 // ---------------------------------------------------------------------------------------------
@@ -173,7 +172,12 @@ TEST(AviWriterStatus, RefusedCompressorOrFormatLeavesNoFile) {
       {"compressor this build lacks", &unknown, 24, 4, {}, AviStatus::kCompressorFailed, false},
       {"format of another width", &full, 24, 4, fmt(6, 2, 24, 0), AviStatus::kFormatRefused, true},
       {"format of another bit count", &full, 24, 4, fmt(4, 2, 32, 0), AviStatus::kFormatRefused, true},
-      {"format shorter than its record", &full, 24, 4, [&] { auto f = fmt(4, 2, 24, 0); f.biSize = 12; return f; }(),
+      {"format shorter than its record", &full, 24, 4,
+       [&] {
+         auto f = fmt(4, 2, 24, 0);
+         f.biSize = 12;
+         return f;
+       }(),
        AviStatus::kFormatRefused, true},
       {"compressed input format", &full, 24, 4, fmt(4, 2, 24, 0x47504A4D), AviStatus::kFormatRefused, true},
       {"palette frames", &full, 8, 4, {}, AviStatus::kFormatRefused, true},
@@ -185,12 +189,13 @@ TEST(AviWriterStatus, RefusedCompressorOrFormatLeavesNoFile) {
     TempDir dir;
     AviWriter writer;
     writer.SetCompressorChooser(c.chooser);
-    EXPECT_EQ(writer.Open(dir.File("a.avi"), c.bitCount, c.width, 2, c.format.biSize ? &c.format : nullptr, 25),
-              c.status);
+    EXPECT_EQ(
+        writer.Open(dir.File("a.avi"), c.bitCount, c.width, 2, c.format.biSize ? &c.format : nullptr, 25),
+        c.status);
     EXPECT_EQ(writer.GetState(), AviState::kClosed);
     EXPECT_TRUE(fs::is_empty(dir.Path()));
-    EXPECT_EQ(messages.texts, c.invalidCodecShown ? std::vector<std::string>{"Invalid codec!"}
-                                                   : std::vector<std::string>{});
+    EXPECT_EQ(messages.texts,
+              c.invalidCodecShown ? std::vector<std::string>{"Invalid codec!"} : std::vector<std::string>{});
   }
 }
 
@@ -264,7 +269,8 @@ TEST(AviWriterStatus, OpenOnAnOpenWriterFinishesTheFirstFile) {
   FfmpegTools tools;
   TempDir dir;
   AviWriter writer;
-  const std::string first = dir.File("first.avi"), second = dir.File("second.avi"), third = dir.File("third.avi");
+  const std::string first = dir.File("first.avi"), second = dir.File("second.avi"),
+                    third = dir.File("third.avi");
   ASSERT_EQ(writer.Open(first, 24, 4, 2, nullptr, 25), AviStatus::kDone);
   const Frame frame(4 * 2 * 3, 9);
   ASSERT_EQ(writer.WriteVideo(frame.data(), 0), AviStatus::kDone);
@@ -481,7 +487,8 @@ TEST(AviWriterFile, FailedFrameLeavesAGap) {
     for (int i = 0; i < 5; ++i) {
       frames.push_back(RandomFrame(4, 2, rng));
       const bool fails = std::find(c.failing.begin(), c.failing.end(), i) != c.failing.end();
-      EXPECT_EQ(writer.WriteVideo(frames.back().data(), 0), fails ? AviStatus::kWriteRefused : AviStatus::kDone);
+      EXPECT_EQ(writer.WriteVideo(frames.back().data(), 0),
+                fails ? AviStatus::kWriteRefused : AviStatus::kDone);
       EXPECT_EQ(writer.GetVideoFrames(), i + 1);
     }
     EXPECT_EQ(writer.GetWriteErrors(), static_cast<int>(c.failing.size()));
@@ -494,7 +501,8 @@ TEST(AviWriterFile, FailedFrameLeavesAGap) {
     std::string expected;
     for (int i : c.stored) expected += TopDown(frames[static_cast<size_t>(i)], 4, 2);
     EXPECT_TRUE(tools.DecodeBgr24(path) == expected);
-    EXPECT_EQ(tools.VideoPackets(path).front().at("flags").substr(0, 1), "K") << "the file starts on a key frame";
+    EXPECT_EQ(tools.VideoPackets(path).front().at("flags").substr(0, 1), "K")
+        << "the file starts on a key frame";
   }
 }
 

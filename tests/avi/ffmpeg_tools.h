@@ -50,11 +50,12 @@ class FfmpegTools {
 
   // One row per stream, in file order.
   std::vector<Fields> Streams(const std::string& file) const {
-    return ParseCompact(RunCommand({ffprobe_, "-v", "error", "-show_entries",
-                                    "stream=index,codec_type,codec_name,codec_tag,r_frame_rate,nb_frames,sample_rate,"
-                                    "channels,bits_per_sample",
-                                    "-of", "compact=p=0", file})
-                            .out);
+    return ParseCompact(
+        RunCommand({ffprobe_, "-v", "error", "-show_entries",
+                    "stream=index,codec_type,codec_name,codec_tag,r_frame_rate,nb_frames,sample_rate,"
+                    "channels,bits_per_sample",
+                    "-of", "compact=p=0", file})
+            .out);
   }
 
   // One row per packet of the video stream: pts, size, flags ("K_" for a key frame).
@@ -69,8 +70,8 @@ class FfmpegTools {
   std::string DecodeBgr24(const std::string& file) const {
     TempDir dir;
     const std::string out = dir.File("frames.bgr");
-    RunCommand({ffmpeg_, "-v", "error", "-i", file, "-map", "0:v", "-fps_mode", "passthrough", "-f", "rawvideo",
-                "-pix_fmt", "bgr24", out});
+    RunCommand({ffmpeg_, "-v", "error", "-i", file, "-map", "0:v", "-fps_mode", "passthrough", "-f",
+                "rawvideo", "-pix_fmt", "bgr24", out});
     return ReadAll(out);
   }
 
