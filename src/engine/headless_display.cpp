@@ -98,6 +98,8 @@ void HeadlessDisplay::SetExportMode(int) {}
 
 bool HeadlessDisplay::CaptureStill(const std::string&) { return false; }
 
+void HeadlessDisplay::SetAviWriter(avi::AviWriter*) {}
+
 HeadlessDisplay::Snapshot HeadlessDisplay::GetSnapshot() const {
   std::lock_guard<std::mutex> g(lock_);
   return state_;

@@ -44,6 +44,7 @@ class HeadlessDisplay : public VideoDisplay {
   int GetUseDirectDraw() const override;
   void SetExportMode(int on) override;
   bool CaptureStill(const std::string& path) override;
+  void SetAviWriter(avi::AviWriter* writer) override;
 
   // What the display was told and shown.
   struct Snapshot {

@@ -36,6 +36,7 @@ PlaybackEngine::PlaybackEngine(VideoDisplay* display, std::unique_ptr<audio::Aud
     : display_(display != nullptr ? display : &headless_),
       waveOutput_(audioDevice ? std::move(audioDevice) : std::make_unique<audio::SdlAudioDevice>()) {
   audioDecoder_.SetFormat(1, 8000, nullptr);
+  display_->SetAviWriter(&aviWriter_);
   // The clock counts its users: the first engine starts it, the last one stops it.
   platform::StartMillisecondClock();
 }
@@ -67,6 +68,7 @@ int PlaybackEngine::Initialise(platform::WindowMessageSink* mainWindow, const Re
   display_->Create(mainWindow, rect);
   display_->SetChannelCount(1);
   display_->SetShowLabels(0);
+  aviWriter_.SetAudioConfiguration(audioFormat, sampleRate);
   return 1;
 }
 

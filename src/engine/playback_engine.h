@@ -15,6 +15,7 @@
 
 #include "audio/audio_decoder.h"
 #include "audio/wave_output.h"
+#include "avi/avi_writer.h"
 #include "codec/video_decoder.h"
 #include "engine/headless_display.h"
 #include "engine/video_display.h"
@@ -124,6 +125,9 @@ class PlaybackEngine : public platform::WorkerThread {
   // Passes of the playback loop so far: a paused thread must not spin.
   uint64_t LoopPasses() const { return loopPasses_.load(); }
 
+  // The AVI writer of Save AVI; the display composes the Player-mode frames into it.
+  avi::AviWriter& AviWriter() { return aviWriter_; }
+
   // Save AVI: set by the user interface while an export runs.
   std::atomic<int> captureActive{0};
   std::atomic<int> lowSpeedAnswer{6};
@@ -150,6 +154,7 @@ class PlaybackEngine : public platform::WorkerThread {
   stream::RecordingSource source_;
   VideoDisplay* display_;
   codec::VideoDecoder videoDecoder_;
+  avi::AviWriter aviWriter_;
   HeadlessDisplay headless_;
   audio::AudioDecoder audioDecoder_;
   audio::WaveOutput waveOutput_;

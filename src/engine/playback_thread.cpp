@@ -211,9 +211,8 @@ void PlaybackEngine::PlayAudio(PlaybackBuffers& b) {
   }
   // While an AVI export runs the packet goes into the file undecoded (only the first kind of
   // sound for the big-endian format).
-  if (captureActive.load() != 0 && (videoFormat_ != 6 || b.audioKind == 0)) {
-    // The AVI writer takes the samples here once it is part of the engine.
-  }
+  if (captureActive.load() != 0 && (videoFormat_ != 6 || b.audioKind == 0))
+    aviWriter_.WriteAudio(b.frame.get(), b.length);
 }
 
 void PlaybackEngine::Pace() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "avi/avi_writer.h"
 #include "platform/window_messages.h"
 #include "stream/frame_time.h"
 
@@ -49,6 +50,9 @@ class VideoDisplay {
   virtual int GetUseDirectDraw() const = 0;
   virtual void SetExportMode(int on) = 0;
   virtual bool CaptureStill(const std::string& path) = 0;
+  // The engine's AVI writer, into which the display writes the composed frames of a
+  // Player-mode export.
+  virtual void SetAviWriter(avi::AviWriter* writer) = 0;
 };
 
 }  // namespace orvane::engine

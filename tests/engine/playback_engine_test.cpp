@@ -293,6 +293,28 @@ TEST_F(EngineTest, SoundOnlyForwardAtNormalSpeed) {
   }
 }
 
+TEST_F(EngineTest, SoundGoesIntoTheAviFileWhileAnExportRuns) {
+  auto o = PicturesOnly(1, 1);
+  o.audioChannels = 2;
+  const std::string path = Synth(dir_, "rec.QRF", o);
+  avi::BitmapInfoHeader format;
+  format.biSize = 40;
+  format.biWidth = 64;
+  format.biHeight = 32;
+  format.biPlanes = 1;
+  format.biBitCount = 24;
+  format.biSizeImage = 64 * 32 * 3;
+  avi::AviWriter& writer = Engine().AviWriter();
+  ASSERT_EQ(writer.Open(dir_.File("out.avi"), 24, 64, 32, &format, 25), avi::AviStatus::kDone);
+  std::vector<uint8_t> black(64 * 32 * 3);
+  ASSERT_EQ(writer.WriteVideo(black.data(), 1), avi::AviStatus::kDone);
+  Engine().captureActive = 1;
+  ASSERT_EQ(Engine().OpenSource(path, 0), 1);
+  ASSERT_TRUE(WaitState(kStatePaused));
+  EXPECT_GT(writer.GetAudioSamples(), 0) << "packets of every kind go in undecoded at normal speed";
+  writer.Close();
+}
+
 TEST_F(EngineTest, RepeatRestartsWithoutPausing) {
   const std::string path = Synth(dir_, "rec.QRF", PicturesOnly(1, 1));
   Engine().SetRepeat(1);
