@@ -1,0 +1,134 @@
+// Frame header, slice index and picture geometry of the recorder's video frames.
+#include "codec/video_decoder.h"
+
+namespace orvane::codec {
+namespace {
+
+constexpr int kFormatCount = 7;
+
+// The picture size follows from the number of slices; 18 and more leave it unchanged.
+bool GeometryForSlices(int count, int& width, int& height) {
+  if (count <= 7) {
+    width = 320, height = 112;
+  } else if (count <= 9) {
+    width = 320, height = 128;
+  } else if (count <= 14) {
+    width = 640, height = 224;
+  } else if (count <= 17) {
+    width = 640, height = 272;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+VideoDecoder::VideoDecoder() { SetIdct(SelectDecoder()); }
+
+VideoDecoder::~VideoDecoder() = default;
+
+int VideoDecoder::Init(int newFormat) {
+  if (newFormat < 0 || newFormat >= kFormatCount) return 0;
+  format = newFormat;
+  quantiserScale = 0;
+  pictureWidth = 0;
+  pictureHeight = 0;
+  sequenceValue = 0;
+  SetIdct(SelectDecoder());
+  return 1;
+}
+
+void VideoDecoder::SetIdct(IdctKind kind) {
+  IdctFn fn = IdctFunction(kind);
+  if (!fn) {
+    kind = IdctKind::Portable;
+    fn = IdctPortable;
+  }
+  idctKind_ = kind;
+  slices_.SetIdct(fn);
+}
+
+uint32_t VideoDecoder::ParseFrame(const uint8_t* data, uint32_t length) {
+  startCodeWindow = 0xFFFFFFFFu;
+  if (!data || length <= 5) return 0;
+  if (data[0] != 0 || data[1] != 0 || data[2] != 1 || (data[3] != 0xF8 && data[3] != 0xF9)) return 0;
+
+  const uint8_t b4 = data[4];
+  const int keyCode = data[3] == 0xF9;
+  dualChannel = 0;
+  switch (format) {
+    case 0:
+      channel = b4 & 7;
+      if (channel >= 4) channel = 0;
+      quantiserScale = (b4 >> 3) & 15;
+      allBlocksCoded = b4 >> 7;
+      break;
+    case 2:
+      channel = 0;
+      quantiserScale = (b4 >> 3) & 15;
+      allBlocksCoded = b4 >> 7;
+      // A 6-byte frame has no byte 6 (and no slice: it is rejected below anyway).
+      sequenceValue = static_cast<uint16_t>((data[5] << 8) | (length > 6 ? data[6] : 0));
+      break;
+    case 5: {
+      channel = b4 & 15;
+      quantiserScale = b4 >> 4;
+      allBlocksCoded = keyCode;
+      const uint8_t b5 = data[5];
+      channelA = channel;
+      dualChannel = b5 >> 7;
+      channelB = (b5 >> 3) & 15;
+      channelAAbsent = (b5 >> 2) & 1;
+      channelBAbsent = (b5 >> 1) & 1;
+      break;
+    }
+    case 1:
+    case 3:
+    case 4:
+    case 6:
+      channel = b4 & 15;
+      quantiserScale = b4 >> 4;
+      allBlocksCoded = keyCode;
+      break;
+    default:
+      return 0;  // Init accepts only the flavours above
+  }
+  if (quantiserScale == 15) return 0;
+
+  // One pass with a 32-bit window. It starts as all ones, so a slice start code counts only
+  // when all four of its bytes lie in the slice area.
+  uint32_t window = 0xFFFFFFFFu;
+  int found = 0;
+  uint32_t stop = length;
+  for (uint32_t i = 5; i < length; ++i) {
+    window = (window << 8) | data[i];
+    if (window >= 0x000001F8u && window <= 0x000001FDu) {  // next frame or an audio packet
+      stop = i;
+      break;
+    }
+    if ((window >> 8) == 0x000001u) {
+      if (found < kMaxSlices) sliceOffsets[found] = i - 3;
+      ++found;
+    }
+  }
+  startCodeWindow = window;
+  sliceCount = found;
+  GeometryForSlices(found, pictureWidth, pictureHeight);
+  return (found == 14 || found == 17) ? stop : 0;
+}
+
+int VideoDecoder::DecodeFrame(const uint8_t* data, uint32_t length, uint8_t* picture) {
+  if (!data || !picture || length < 5 || quantiserScale == 0 || pictureWidth == 0 || pictureHeight == 0)
+    return 0;
+  SliceFrame frame;
+  frame.quantiserScale = quantiserScale;
+  frame.allBlocksCoded = allBlocksCoded;
+  frame.width = pictureWidth;
+  frame.height = pictureHeight;
+  frame.sliceCount = sliceCount;
+  frame.sliceOffsets = sliceOffsets;
+  return slices_.DecodeSlices(frame, picture, data, length);
+}
+
+}  // namespace orvane::codec
