@@ -104,6 +104,7 @@ class Session {
   uint16_t counter_ = 0;
   uint64_t audioSamples_ = 0;
   int statusIndex_ = 0;
+  bool loggedOut_ = false;
   Clock::time_point streamStart_;
 };
 
@@ -238,7 +239,13 @@ void Session::Stream() {
     const int r = WaitReadable(fd_, std::max(0, wait));
     if (r < 0 || (r > 0 && !Receive())) break;
   }
+  if (loggedOut_) {  // nothing of ours is left for the viewer to read
+    ::close(fd_);
+    fd_ = -1;
+  }
   if (fd_ >= 0) CloseGracefully(fd_);
+  // Junk is reported before the message that follows it, or here when none followed.
+  if (size_t junk = reader_.TakeJunk()) Log("junk\t%d\t%zu", id_, junk);
   Log("disconnect\t%d", id_);
 }
 
@@ -258,13 +265,13 @@ bool Session::Receive() {
           static_cast<unsigned>(*m->Param(3)), static_cast<unsigned>(*m->Param(4)));
     } else if (m->type == kLogout) {
       Log("logout\t%d", id_);
+      loggedOut_ = true;
       more = false;
       break;
     } else {
       Log("message\t%d\t%04x\t%u", id_, static_cast<unsigned>(m->type), static_cast<unsigned>(m->length));
     }
   }
-  if (size_t junk = reader_.TakeJunk()) Log("junk\t%d\t%zu", id_, junk);
   return more;
 }
 
