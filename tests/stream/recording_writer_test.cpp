@@ -12,6 +12,10 @@
 #include <memory>
 #include <random>
 
+#include "codec/encode/alaw.h"
+#include "codec/encode/test_pattern.h"
+#include "codec/encode/video_encoder.h"
+#include "codec/video_decoder.h"
 #include "stream/block_header.h"
 #include "stream/frame_scanner.h"
 #include "stream/recording_source.h"
@@ -253,6 +257,56 @@ TEST(RecordingWriter, EveryFormatPlaysBackFrameForFrame) {
       EXPECT_EQ(played[0].bytes[3], format == 2 ? 0xF8 : 0xF9) << "the recording begins with the key picture";
     }
   }
+}
+
+// The encoder's network frames, recorded and played back, decode as recording frames to the
+// very pictures the live stream showed.
+TEST(RecordingWriter, RecordedNetworkFramesDecodeToTheLivePictures) {
+  namespace enc = codec::encode;
+  constexpr int kHeight = 272;
+  enc::VideoEncoder encoder(kHeight);
+  std::vector<uint8_t> source(enc::PictureSize(kHeight)), samples(320);
+  std::vector<Bytes> pictures;  // what a live decoder shows after each frame
+  Recording rec(5, 16);
+  uint16_t counter = 0x0606;  // the high byte's low bits survive in byte 5 of the recording
+  for (int i = 0; i < 13; ++i) {
+    enc::DrawTestPattern(0, i * 0.1, enc::kPictureWidth, kHeight, source.data());
+    enc::FrameHeader h;
+    h.format = 2;
+    h.key = i % 4 == 1;  // starts between two key pictures
+    h.counter = counter;
+    counter = static_cast<uint16_t>(counter + 7);
+    std::vector<uint8_t> frame;
+    ASSERT_EQ(encoder.Encode(source.data(), h, &frame), enc::EncodeStatus::kOk);
+    ASSERT_EQ(rec.writer.WriteVideo(frame.data(), static_cast<uint32_t>(frame.size())), i >= 1 ? 1 : 0);
+    if (i >= 1) pictures.emplace_back(encoder.Reconstruction(), encoder.Reconstruction() + source.size());
+    enc::MakeAlawTone(440, 8000, 16000, static_cast<uint64_t>(i) * 320, 320, samples.data());
+    std::vector<uint8_t> packet;
+    enc::AppendAudioFrame(0, samples.data(), samples.size(), &packet);
+    // The live stream's audio arrives without its start code and the two bytes after it.
+    ASSERT_EQ(rec.Audio(Bytes(packet.begin() + 6, packet.end())), i >= 1 ? 1 : 0);
+  }
+  rec.Close();
+
+  codec::VideoDecoder decoder;
+  ASSERT_EQ(decoder.Init(5), 1);
+  Bytes picture(source.size(), 0);
+  size_t shown = 0;
+  for (const Delivery& d : PlayBack(rec.path, 5)) {
+    if (d.audio) {
+      EXPECT_EQ(d.bytes.size(), 318u);
+      continue;
+    }
+    SCOPED_TRACE(shown);
+    ASSERT_NE(decoder.ParseFrame(d.bytes.data(), static_cast<uint32_t>(d.bytes.size())), 0u);
+    EXPECT_EQ(decoder.GetChannel(), 0);
+    EXPECT_EQ(decoder.dualChannel, 0);
+    ASSERT_EQ(decoder.DecodeFrame(d.bytes.data(), static_cast<uint32_t>(d.bytes.size()), picture.data()), 1);
+    ASSERT_LT(shown, pictures.size());
+    EXPECT_TRUE(picture == pictures[shown]) << "the recorded frame shows another picture";
+    ++shown;
+  }
+  EXPECT_EQ(shown, pictures.size()) << "every recorded picture plays (the last audio packet ends the last one)";
 }
 
 TEST(RecordingWriter, HeadersCarryTimeMaskAndGapInTheFormatsByteOrder) {
