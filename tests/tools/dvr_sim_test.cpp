@@ -283,7 +283,7 @@ TEST(DvrSim, SlowLoginAnswersAfterInProgress) {
 }
 
 TEST(DvrSim, LiveStreamIsParseable) {
-  Sim sim({"--port", "0", "--fps", "10", "--key-interval", "4", "--status-interval", "250"});
+  Sim sim({"--port", "0", "--fps", "10", "--key-interval", "4", "--status-interval", "250", "--first-counter", "65500"});
   Connection conn(sim.port);
   ASSERT_TRUE(conn.Login());
   const auto items = Split(conn.ReceiveFor(1300));
@@ -298,15 +298,17 @@ TEST(DvrSim, LiveStreamIsParseable) {
     if (item.code == 0xF8) {
       ASSERT_GE(b.size(), 7u);
       const bool key = b[4] & 0x80;
+      const int counter = b[5] << 8 | b[6];
       if (video == 0) {
         EXPECT_TRUE(key) << "the stream opens with a key picture";
+        EXPECT_EQ(counter, 65500);
       }
       keys += key;
-      const int counter = b[5] << 8 | b[6];
       if (lastCounter >= 0) {
-        if (step < 0) step = counter - lastCounter;
+        const int d = (counter - lastCounter) & 0xFFFF;  // the counter wraps
+        if (step < 0) step = d;
         EXPECT_GT(step, 0);
-        EXPECT_EQ(counter - lastCounter, step) << "frame " << video;
+        EXPECT_EQ(d, step) << "frame " << video;
       }
       lastCounter = counter;
       EXPECT_NE(decoder.ParseFrame(b.data(), static_cast<uint32_t>(b.size())), 0u) << "frame " << video;
@@ -455,6 +457,7 @@ TEST(DvrSim, PasswordIsNeverTakenFromTheCommandLine) {
   const CommandResult r = RunCommand({kSim, "--port", "0", "--password", "secret"});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
 }
 
 }  // namespace

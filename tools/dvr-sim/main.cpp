@@ -96,9 +96,10 @@ std::string PeerText(const sockaddr_in& a) {
 int Main(int argc, char** argv) {
   std::string error;
   const std::optional<Options> options = ParseOptions(argc, argv, &error);
-  if (!options) {
-    std::fputs(Usage(), stderr);
-    return Fail(error, 2);
+  if (!options) return Fail(error + " (see --help)", 2);
+  if (options->help) {
+    std::fputs(Usage(), stdout);
+    return 0;
   }
   static Shared shared;  // sessions run on detached threads until the process ends
   shared.options = *options;

@@ -11,7 +11,7 @@ const char* Usage() {
          "               [--fps N] [--key-interval N] [--height 224|272] [--quantiser N] [--no-audio]\n"
          "               [--status-interval MS] [--refuse REASON] [--max-clients N] [--slow-login MS]\n"
          "               [--end-after MS] [--silence-after MS] [--drop-after MS] [--garbage-every MS]\n"
-         "               [--oversized-control] [--once]\n"
+         "               [--first-counter N] [--oversized-control] [--once]\n"
          "The password comes from the environment variable DVR_SIM_PASSWORD or --password-file.\n";
 }
 
@@ -28,6 +28,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
       {"--ddns-port", &lookupPort, 0, 65535},
       {"--fps", &o.fps, 1, 60},
       {"--key-interval", &o.keyInterval, 1, 10000},
+      {"--first-counter", &o.firstCounter, 0, 65535},
       {"--height", &o.height, 224, 272},
       {"--quantiser", &o.quantiser, 1, 14},
       {"--status-interval", &o.statusIntervalMs, 0, 3600000},
@@ -47,6 +48,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
     }
     if (a == "--oversized-control") {
       o.oversizedControl = true;
+      continue;
+    }
+    if (a == "--help") {
+      o.help = true;
       continue;
     }
     if (a == "--once") {

@@ -175,6 +175,7 @@ bool Session::Login() {
 
 void Session::Stream() {
   encoder_ = std::make_unique<enc::VideoEncoder>(o_.height);
+  counter_ = static_cast<uint16_t>(o_.firstCounter);
   encoder_->SetQuantiser(o_.quantiser);
   picture_.assign(enc::PictureSize(o_.height), 0);
   frame_.reserve(enc::kMaxVideoFrameSize);

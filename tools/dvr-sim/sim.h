@@ -34,6 +34,7 @@ struct Options {
   std::string passwordFile;
   int fps = 10;
   int keyInterval = 10;
+  int firstCounter = 0;         // frame counter of the first picture; it wraps at 65536
   int height = 272;
   int quantiser = 6;
   bool audio = true;
@@ -47,6 +48,7 @@ struct Options {
   int garbageEveryMs = 0;
   bool oversizedControl = false;
   bool once = false;            // serve one viewer, then exit
+  bool help = false;
 };
 
 // Parses the command line; on a usage error returns nullopt with one line in `error`.
