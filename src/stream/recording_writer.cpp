@@ -195,7 +195,10 @@ int RecordingWriter::WriteVideo(uint8_t* f, uint32_t n) {
       f[4] = static_cast<uint8_t>(f[4] << 1);
     }
     if (splitCount_ == 16) {
-      f[4] &= 0xF0;  // everything is recorded as channel 0
+      // Everything is recorded as channel 0. Formats 0 and 2 keep the network layout of
+      // byte 4, whose bit 3 is the low bit of the quantiser scale: only their channel bits
+      // (0-2) go, or odd scales would decode as the even one below.
+      f[4] &= (format_ == 0 || format_ == 2) ? 0xF8 : 0xF0;
       f[5] &= 0x07;
     }
   }

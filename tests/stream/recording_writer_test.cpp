@@ -100,7 +100,8 @@ TEST(RecordingWriter, ConvertsNetworkFramesToTheFileConvention) {
       {5, 16, 0xA8, 0xFF, 0xF9, 0x50, 0x07},  // key, scale 5
       {6, 8, 0xA8, 0x12, 0xF9, 0x50, 0x12},
       {2, 8, 0xA8, 0x12, 0xF8, 0xA8, 0x12},   // the network form is kept
-      {0, 16, 0xA8, 0x12, 0xF8, 0xA0, 0x02},  // format 0 keeps the key bit, masks the channel
+      {0, 16, 0xAB, 0x12, 0xF8, 0xA8, 0x02},  // format 0 keeps key bit and scale, clears the channel
+      {2, 16, 0xAF, 0x12, 0xF8, 0xA8, 0x02},  // so does the network form: scale 5 stays 5
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "format " << c.format << " split " << c.split << " byte 4 " << int{c.in4});
@@ -365,7 +366,7 @@ TEST(RecordingWriter, Format0StagesWholeBlocksWithCalendarHeaders) {
   EXPECT_EQ(Bytes(file.begin() + 8, file.begin() + 12), (Bytes{0x00, 0x00, 0x01, 0xF8}));
   EXPECT_EQ(Bytes(file.begin() + kBlockSize + 8, file.begin() + kBlockSize + 12), (Bytes{0x00, 0x00, 0x01, 0xFA}));
   EXPECT_EQ(file[3 * kBlockSize + 8 + 916], 0) << "the audio rest is padded with zeros";
-  EXPECT_EQ(file[8 + 4], 0xA0) << "format 0 keeps the key bit in byte 4";
+  EXPECT_EQ(file[8 + 4], 0xA8) << "format 0 keeps the key bit and the scale in byte 4";
 }
 
 TEST(RecordingWriter, Format0HeaderWhenTheLocalTimeIsUnknown) {
