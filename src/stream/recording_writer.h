@@ -37,15 +37,16 @@ class RecordingWriter {
   RecordingWriter(const RecordingWriter&) = delete;
   RecordingWriter& operator=(const RecordingWriter&) = delete;
 
-  // Input convention (2: the network stream), output video format (0-6) and the engine's
-  // split count. Returns 1.
+  // Input convention (2: the network stream), output video format and the engine's split
+  // count. Returns 1; 0 for a convention or format outside 0-6, which changes nothing.
   int Configure(int inputConvention, int format, int splitCount);
 
   // Creates or truncates `path`. 0 while a recording is open (it goes on) or when the file
   // cannot be created. The frame counters and the gap carry over from before.
   int OpenRecording(const std::string& path);
   int IsRecording() const;
-  // Completes the last block with zeros and closes the file.
+  // Completes the last block with zeros and closes the file. Format 0 writes what its
+  // stagings still hold as one last zero-padded block of each kind.
   void CloseRecording();
 
   // Takes one network video frame; may change bytes 3-5 of `frame`. 1 when written; 0 when
