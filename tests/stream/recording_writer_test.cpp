@@ -383,7 +383,9 @@ TEST(RecordingWriter, RecordingLifecycle) {
   std::mt19937 rng(7);
   test::TempDir dir;
   RecordingWriter w;
-  w.Configure(2, 5, 16);
+  EXPECT_EQ(w.Configure(2, 5, 16), 1);
+  EXPECT_EQ(w.Configure(2, 7, 8), 0) << "an unknown format changes nothing";
+  EXPECT_EQ(w.Configure(-1, 5, 8), 0);
   Bytes f = NetFrame(true, 40, 100, rng);
   EXPECT_EQ(w.WriteVideo(f.data(), 107), 0) << "nothing open";
   EXPECT_EQ(w.OpenRecording(dir.File("missing/rec.QRF")), 0);
