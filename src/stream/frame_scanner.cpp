@@ -76,15 +76,32 @@ void FrameScanner::ClearCollection() {
 FrameScanner::Load FrameScanner::LoadBlock(uint64_t blockStart) {
   if (reader_ == nullptr || !reader_->ReadBlock(blockStart, block_)) return Load::Short;
   const BlockHeader h = ParseBlockHeader(block_, bigEndian_);
-  gap = h.gap;
-  channelMask = h.channelMask;
+  gap_.store(h.gap, std::memory_order_relaxed);
+  channelMask_.store(h.channelMask, std::memory_order_relaxed);
   if (!h.checksumOk) return Load::Bad;
-  blockTime = h.time;
-  BlockTimeToFrameTime(h.time, &frameTime);
+  blockTime_.store(h.time, std::memory_order_relaxed);
+  haveTime_.store(true, std::memory_order_relaxed);
   return Load::Good;
 }
 
+FrameTime FrameScanner::CurrentFrameTime() const {
+  FrameTime t{};
+  if (haveTime_.load(std::memory_order_relaxed)) BlockTimeToFrameTime(blockTime_.load(std::memory_order_relaxed), &t);
+  return t;
+}
+
+namespace {
+// Publishes the scan's local position when a call returns, however it returns.
+struct PublishPosition {
+  std::atomic<uint64_t>& target;
+  const uint64_t& value;
+  ~PublishPosition() { target.store(value, std::memory_order_relaxed); }
+};
+}  // namespace
+
 uint32_t FrameScanner::NextForward(uint8_t* out) {
+  uint64_t p = position_.load(std::memory_order_relaxed);
+  const PublishPosition publish{position_, p};
   if (direction_ != Direction::Forward) {
     // The window still holds bytes seen going the other way; they must not pair up with
     // the bytes ahead into a start code that is not in the stream.
@@ -93,20 +110,20 @@ uint32_t FrameScanner::NextForward(uint8_t* out) {
     direction_ = Direction::Forward;
   }
   complete_ = false;
-  uint64_t blockStart = position & ~uint64_t{kBlockSize - 1};
+  uint64_t blockStart = p & ~uint64_t{kBlockSize - 1};
   switch (LoadBlock(blockStart)) {
     case Load::Short:
       DiscardCollection();
       return 0;
     case Load::Bad:
-      position = blockStart + kBlockSize;
+      p = blockStart + kBlockSize;
       DiscardCollection();
       return 0;
     case Load::Good:
       break;
   }
   for (;;) {
-    const size_t off = std::max<size_t>(position - blockStart, kBlockHeaderSize);
+    const size_t off = std::max<size_t>(p - blockStart, kBlockHeaderSize);
     const size_t hit = FindForward(window_, block_, off, kBlockSize);
     const size_t chunkEnd = hit != kNone ? hit + 1 : kBlockSize;
     if (collecting_ && fill_ < kMaxFrameSize) {
@@ -119,7 +136,7 @@ uint32_t FrameScanner::NextForward(uint8_t* out) {
     } else {
       for (size_t k = off; k < chunkEnd; ++k) window_ = (window_ << 8) | block_[k];
     }
-    position = blockStart + chunkEnd;
+    p = blockStart + chunkEnd;
     if (hit != kNone) {
       if (collecting_) return DeliverForward(out);
       collecting_ = true;
@@ -130,13 +147,13 @@ uint32_t FrameScanner::NextForward(uint8_t* out) {
       fill_ = 4;
     }
     if (chunkEnd == kBlockSize) {
-      blockStart = position;
+      blockStart = p;
       switch (LoadBlock(blockStart)) {
         case Load::Short:
           DiscardCollection();
           return 0;
         case Load::Bad:
-          position = blockStart + kBlockSize;
+          p = blockStart + kBlockSize;
           DiscardCollection();
           return 0;
         case Load::Good:
@@ -170,24 +187,26 @@ uint32_t FrameScanner::DeliverForward(uint8_t* out) {
 }
 
 uint32_t FrameScanner::NextBackward(uint8_t* out) {
+  uint64_t p = position_.load(std::memory_order_relaxed);
+  const PublishPosition publish{position_, p};
   if (direction_ != Direction::Backward) {
     DiscardCollection();
     window_ = 0xFFFFFFFFu;
     direction_ = Direction::Backward;
   }
   complete_ = false;
-  if (position == 0) return 0;
-  position -= 1;
-  uint64_t blockStart = position & ~uint64_t{kBlockSize - 1};
+  if (p == 0) return 0;
+  p -= 1;
+  uint64_t blockStart = p & ~uint64_t{kBlockSize - 1};
   if (LoadBlock(blockStart) != Load::Good) {
     // Unusable (a bad checksum, or data that ends inside the block): the next call goes on
     // in the block before.
-    position = blockStart;
+    p = blockStart;
     DiscardCollection();
     return 0;
   }
   for (;;) {
-    const size_t off = static_cast<size_t>(position - blockStart);
+    const size_t off = static_cast<size_t>(p - blockStart);
     if (off >= kBlockHeaderSize) {
       const size_t hit = FindBackward(window_, block_, off, kBlockHeaderSize);
       const size_t chunkLo = hit != kNone ? hit : kBlockHeaderSize;
@@ -213,24 +232,24 @@ uint32_t FrameScanner::NextBackward(uint8_t* out) {
       const uint64_t before[3] = {recent_[0], recent_[1], recent_[2]};
       for (size_t k = 0; k < 3; ++k)
         recent_[k] = k < count ? blockStart + chunkLo + k : before[k - count];
-      position = blockStart + chunkLo;
+      p = blockStart + chunkLo;
       if (hit != kNone) {
-        if (collecting_) return DeliverBackward(out, static_cast<uint8_t>(window_ >> 24), codeBytePos);
+        if (collecting_) return DeliverBackward(out, static_cast<uint8_t>(window_ >> 24), codeBytePos, &p);
         collecting_ = true;
         fill_ = 0;
       }
     } else {
-      position = blockStart;
+      p = blockStart;
     }
-    if (position == 0) {
+    if (p == 0) {
       DiscardCollection();
       return 0;
     }
-    position -= 1;
-    if (position < blockStart) {
+    p -= 1;
+    if (p < blockStart) {
       blockStart -= kBlockSize;
       if (LoadBlock(blockStart) != Load::Good) {
-        position = blockStart;
+        p = blockStart;
         DiscardCollection();
         return 0;
       }
@@ -242,7 +261,7 @@ uint32_t FrameScanner::NextBackward(uint8_t* out) {
 
 namespace orvane::stream {
 
-uint32_t FrameScanner::DeliverBackward(uint8_t* out, uint8_t code, uint64_t codeBytePos) {
+uint32_t FrameScanner::DeliverBackward(uint8_t* out, uint8_t code, uint64_t codeBytePos, uint64_t* p) {
   const uint8_t* first = frame_.get() + kFrameBufferSize - fill_;
   uint32_t length = 0;
   if (code == 0xF8 || code == 0xF9) {
@@ -259,7 +278,7 @@ uint32_t FrameScanner::DeliverBackward(uint8_t* out, uint8_t code, uint64_t code
   complete_ = true;
   // Resume just after this frame's start code, so that the next call passes the code again
   // and it opens the frame before this one.
-  position = codeBytePos + 1;
+  *p = codeBytePos + 1;
   DiscardCollection();
   return length;
 }

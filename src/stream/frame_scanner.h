@@ -7,6 +7,7 @@
 // the next block (forward) or the previous one (backward).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -56,13 +57,17 @@ class FrameScanner {
   bool Delivered() const { return complete_; }
   void SetDirection(Direction d) { direction_ = d; }
 
-  uint64_t position = 0;
+  // The position and the block values are read by the user interface while the playback
+  // thread scans, hence atomics; the scan itself works on a local copy of the position.
+  uint64_t Position() const { return position_.load(std::memory_order_relaxed); }
+  void SetPosition(uint64_t p) { position_.store(p, std::memory_order_relaxed); }
 
   // Values of the last block header read.
-  uint8_t gap = 0;
-  uint16_t channelMask = 0;
-  uint32_t blockTime = 0;
-  FrameTime frameTime{};  // of the last header whose checksum was good
+  uint8_t Gap() const { return gap_.load(std::memory_order_relaxed); }
+  uint16_t ChannelMask() const { return channelMask_.load(std::memory_order_relaxed); }
+  void SetChannelMask(uint16_t mask) { channelMask_.store(mask, std::memory_order_relaxed); }
+  // The time of the last header whose checksum was good; all zero before there was one.
+  FrameTime CurrentFrameTime() const;
 
   // The last delivered frame.
   bool lastIsAudio = false;
@@ -73,12 +78,17 @@ class FrameScanner {
   enum class Load { Good, Bad, Short };
   Load LoadBlock(uint64_t blockStart);
   uint32_t DeliverForward(uint8_t* out);
-  uint32_t DeliverBackward(uint8_t* out, uint8_t code, uint64_t codeBytePos);
+  uint32_t DeliverBackward(uint8_t* out, uint8_t code, uint64_t codeBytePos, uint64_t* p);
   void DiscardCollection() {
     collecting_ = false;
     fill_ = 0;
   }
 
+  std::atomic<uint64_t> position_{0};
+  std::atomic<uint8_t> gap_{0};
+  std::atomic<uint16_t> channelMask_{0};
+  std::atomic<uint32_t> blockTime_{0};
+  std::atomic<bool> haveTime_{false};
   BlockReader* reader_ = nullptr;
   bool bigEndian_ = false;
   Direction direction_ = Direction::Forward;

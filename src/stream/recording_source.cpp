@@ -38,8 +38,8 @@ int RecordingSource::Open(const std::string& path, int disk) {
   if (IsOpen()) Close();
   reader_.Forget();
   if (!file_.Open(path)) return 0;
-  scanner_.position = 0;
-  scanner_.channelMask = 0;
+  scanner_.SetPosition(0);
+  scanner_.SetChannelMask(0);
   disk_ = disk != 0;
 
   uint64_t size = 0;
@@ -67,12 +67,12 @@ void RecordingSource::Close() {
   reader_.Forget();
   path_.clear();
   size_ = 0;
-  scanner_.position = 0;
+  scanner_.SetPosition(0);
   seekTarget_ = 0;
 }
 
 int RecordingSource::SetPosition(uint64_t position) {
-  if (position < size_) scanner_.position = position;
+  if (position < size_) scanner_.SetPosition(position);
   return 1;
 }
 
@@ -102,7 +102,7 @@ uint32_t RecordingSource::ReadAtSeekTarget(uint8_t* buffer) {
   scanner_.SetDirection(FrameScanner::Direction::Forward);
   scanner_.ClearCollection();
   if (size_ == 0 || seekTarget_ >= size_ - 1) return 0;
-  scanner_.position = seekTarget_ & ~uint64_t{kBlockSize - 1};
+  scanner_.SetPosition(seekTarget_ & ~uint64_t{kBlockSize - 1});
   for (;;) {
     const uint32_t n = ReadNext(buffer);
     // An empty audio frame is passed over like any audio frame; only a read that
@@ -113,8 +113,10 @@ uint32_t RecordingSource::ReadAtSeekTarget(uint8_t* buffer) {
 }
 
 int RecordingSource::GetFrameTime(FrameTime* out) const {
-  if (!IsOpen() || !IsValidFrameTime(scanner_.frameTime)) return 0;
-  *out = scanner_.frameTime;
+  if (!IsOpen()) return 0;
+  const FrameTime t = scanner_.CurrentFrameTime();
+  if (!IsValidFrameTime(t)) return 0;
+  *out = t;
   return 1;
 }
 

@@ -25,7 +25,7 @@ class RecordingSource {
   int Open(const std::string& path, int disk);
   int IsOpen() const { return file_.IsOpen() ? 1 : 0; }
   uint64_t GetSize() const { return size_; }
-  uint64_t GetPosition() const { return scanner_.position; }
+  uint64_t GetPosition() const { return scanner_.Position(); }
   // Sets the position when it is below the size; always returns 1.
   int SetPosition(uint64_t position);
   int SetVideoFormat(int format);
@@ -47,9 +47,9 @@ class RecordingSource {
 
   // Values of the current block and the last frame. The frame time is the last good header's,
   // valid or not.
-  FrameTime CurrentFrameTime() const { return scanner_.frameTime; }
-  uint8_t GetGap() const { return scanner_.gap; }
-  uint16_t GetChannelMask() const { return scanner_.channelMask; }
+  FrameTime CurrentFrameTime() const { return scanner_.CurrentFrameTime(); }
+  uint8_t GetGap() const { return scanner_.Gap(); }
+  uint16_t GetChannelMask() const { return scanner_.ChannelMask(); }
   bool LastFrameIsAudio() const { return scanner_.lastIsAudio; }
   int LastAudioKind() const { return scanner_.lastAudioKind; }
   uint32_t LastFrameLength() const { return scanner_.lastLength; }

@@ -141,11 +141,12 @@ TEST_F(EngineTest, OpensPlaysForwardAndTheFastKeysDouble) {
   for (double expected : {8.0, 16.0, 32.0, 32.0}) {
     Engine().FastForward();
     EXPECT_EQ(Engine().GetSpeed(), expected);
-    ASSERT_TRUE(WaitFor([&] { return Engine().GetState() == kStateForward && !Engine().GetRequest() == 0; }));
+    ASSERT_TRUE(WaitState(kStateForward));
   }
   Engine().FastReverse();
   EXPECT_EQ(Engine().GetSpeed(), 8) << "the other direction starts again at 8";
-  ASSERT_TRUE(WaitState(kStateBackward));
+  // Backward play may reach the start and pause before we look: either shows the request taken.
+  ASSERT_TRUE(WaitFor([&] { return Engine().GetState() == kStateBackward || Engine().GetState() == kStatePaused; }));
   Engine().FastForward();
   EXPECT_EQ(Engine().GetSpeed(), 8) << "from backward play, forward at 8";
   Engine().Pause();

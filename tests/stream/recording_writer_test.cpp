@@ -291,6 +291,7 @@ TEST(RecordingWriter, RecordedNetworkFramesDecodeToTheLivePictures) {
 
   codec::VideoDecoder decoder;
   ASSERT_EQ(decoder.Init(5), 1);
+  decoder.SetIdct(codec::IdctKind::Portable);  // the transform the encoder's model follows
   Bytes picture(source.size(), 0);
   size_t shown = 0;
   for (const Delivery& d : PlayBack(rec.path, 5)) {
