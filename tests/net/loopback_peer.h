@@ -80,14 +80,15 @@ class PeerConnection {
 
 class LoopbackListener {
  public:
-  LoopbackListener() {
+  // A backlog of 0 holds one connection that nobody accepts; later connects stay unanswered.
+  explicit LoopbackListener(int backlog = 8) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = 0;
     ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 8);
+    ::listen(fd_, backlog);
     socklen_t size = sizeof a;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &size);
     port_ = ntohs(a.sin_port);

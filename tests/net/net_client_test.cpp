@@ -2,6 +2,10 @@
 // peer's side step by step on real sockets; time-outs and pacing run on a manual clock.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <memory>
 #include <string>
@@ -280,6 +284,29 @@ TEST_F(NetClientTest, AnUnreachableRecorderIsRetriedNotRejected) {
   client->Stop();
   EXPECT_EQ(client->GetConnectionState(), NetClient::kIdle);
   EXPECT_TRUE(messages.Get().empty());
+}
+
+TEST_F(NetClientTest, AConnectThatDoesNotCompleteInTimeIsRetried) {
+  test::LoopbackListener full(0);
+  // Fill the listener's only place; the client's connect then gets no answer.
+  const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_in a{};
+  ASSERT_TRUE(platform::MakeSocketAddress("127.0.0.1", full.Port(), &a));
+  ::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  pollfd done{filler, POLLOUT, 0};
+  ASSERT_EQ(::poll(&done, 1, test::kLimitMs), 1) << "the filler holds the place";
+  client->SetTimeout(7000);
+  client->SetDirectLogin("127.0.0.1", full.Port(), 0, "secret");
+  ASSERT_EQ(client->Start(), 1u);
+  ASSERT_TRUE(WaitFor([&] { return client->GetConnectionState() == NetClient::kConnecting; }));
+  time.now += 7001;
+  EXPECT_TRUE(WaitFor([&] { return client->GetConnectionState() == NetClient::kIdle; }))
+      << "the connect gave up";
+  EXPECT_TRUE(WaitFor([&] { return client->GetConnectionState() == NetClient::kConnecting; }))
+      << "and starts again";
+  EXPECT_TRUE(messages.Get().empty()) << "an unanswered connect is not a rejected login";
+  client->Stop();
+  ::close(filler);
 }
 
 }  // namespace
