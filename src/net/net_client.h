@@ -61,7 +61,10 @@ class NetClient : public platform::WorkerThread {
   int IsLoggedIn() const { return loggedIn_.load(); }
   int GetConnectionState() const { return connectionState_.load(); }
   bool IsDdnsDone() const { return ddnsDone_.load() != 0; }
-  uint16_t GetDvrStatus(int index) const { return dvrStatus_[static_cast<size_t>(index)].load(); }
+  // Status value 0-4 of the recorder's last status message; 0 for another index.
+  uint16_t GetDvrStatus(int index) const {
+    return index >= 0 && index < 5 ? dvrStatus_[static_cast<size_t>(index)].load() : 0;
+  }
 
   // Where posted messages go (the main window). Set before the thread starts.
   void SetNotifyWindow(platform::WindowMessageSink* window) { notifyWindow_.store(window); }

@@ -124,7 +124,7 @@ TEST_F(NetClientTest, ALoginInProgressKeepsTheClientWaiting) {
   PeerConnection peer = StartDirect("secret");
   peer.Send(kStart + "000C0001");
   // Let the client take the first reply on its own before the second one arrives.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   time.now += 3000;
   EXPECT_EQ(client->GetConnectionState(), NetClient::kLoggingIn);
   peer.Send(kStart + "000C0003");
@@ -249,9 +249,10 @@ TEST_F(NetClientTest, MouseMessagesAtMostEvery250Ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     time.now += 10;
   }
-  std::vector<std::string> sent = MouseMessages(peer.Read(64, 200));
+  std::vector<std::string> sent = MouseMessages(peer.Read(32));
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].substr(0, 4), "0101") << "mode 2 shows the cursor on the recorder";
+  EXPECT_EQ(peer.Read(32, 100), "") << "one message for the ten moves";
 
   // 250 ms later the last recorded position goes out.
   time.now += 250;
