@@ -1,0 +1,79 @@
+// Bounded frame queues between the network receive thread and the live thread.
+//
+// A queue is a fixed pool of buffers that cycle between a free list and a filled list. The
+// producer copies a frame into a free buffer and never waits for the consumer: when no buffer
+// is free, or the frame does not fit one, the frame is dropped. Nothing is allocated after
+// `Allocate`, so frames flow without touching the heap.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/event.h"
+#include "stream/frame_record.h"
+
+namespace orvane::engine {
+
+// What the live thread sees of a queue: an event to wait on and a way to take a frame.
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  // Signalled exactly while the queue holds a frame.
+  virtual const platform::Event* GetDataEvent() = 0;
+  // Copies the oldest frame into `destination`; nonzero when a frame was copied, 0 when the
+  // queue was empty.
+  virtual int Get(stream::FrameRecord* destination) = 0;
+};
+
+class FrameQueue final : public FrameSource {
+ public:
+  explicit FrameQueue(std::string name);
+  ~FrameQueue() override;
+  FrameQueue(const FrameQueue&) = delete;
+  FrameQueue& operator=(const FrameQueue&) = delete;
+
+  // Creates `count` buffers of max(bufferSize, 16) bytes, all free. Call once, right after
+  // construction. Returns 1, or 0 when the buffers cannot be created (the queue then has none).
+  int Allocate(uint32_t bufferSize, uint32_t count);
+
+  // Copies `source.length` bytes and the 32 info bytes into a free buffer and queues it.
+  // Returns 1, or 0 when the frame was dropped (no free buffer, or larger than a buffer).
+  int Put(const stream::FrameRecord& source);
+
+  // A destination smaller than the frame cannot take it: the frame is dropped, its buffer goes
+  // back to the pool and Get returns 0, so a short record never overflows.
+  int Get(stream::FrameRecord* destination) override;
+  const platform::Event* GetDataEvent() override { return &dataAvailable_; }
+
+  const std::string& Name() const { return name_; }
+  uint32_t BufferSize() const { return bufferSize_; }
+  uint32_t BufferCount() const;
+  uint32_t FilledCount() const;
+  uint32_t FreeCount() const;
+
+ private:
+  // A list of buffers in a ring of fixed capacity (the buffer count); every buffer is in
+  // exactly one of the two lists, so neither ring can overflow.
+  struct Ring {
+    std::vector<stream::FrameRecord*> slots;
+    uint32_t head = 0;
+    uint32_t count = 0;
+    stream::FrameRecord* Front() const { return slots[head]; }
+    void PopFront();
+    void PushBack(stream::FrameRecord* r);
+  };
+
+  std::string name_;
+  mutable std::mutex lock_;
+  platform::Event dataAvailable_;
+  Ring filled_;
+  Ring free_;
+  uint32_t bufferCount_ = 0;
+  uint32_t bufferSize_ = 0;
+  std::vector<std::unique_ptr<stream::FrameRecord>> buffers_;
+};
+
+}  // namespace orvane::engine

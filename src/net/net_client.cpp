@@ -1,0 +1,369 @@
+#include "net/net_client.h"
+
+#include <cstring>
+
+#include "net/control_message.h"
+#include "net/ddns.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+
+namespace orvane::net {
+
+std::atomic<int> mouseRemoteMode{1};
+
+namespace {
+
+using platform::kInvalidSocket;
+using platform::SocketHandle;
+
+// The platform tick: time-outs, silence and mouse pacing all read it.
+uint32_t Now() { return platform::CurrentTimeSource().NowMs(); }
+
+// One wait of the non-blocking connect; the stop event is looked at between waits.
+constexpr uint32_t kConnectWaitUs = 100000;
+// One wait for a login or lookup reply.
+constexpr uint32_t kReplyWaitUs = 5000000;
+// One wait for stream data; short, so that stop requests and mouse sends are served at once.
+constexpr uint32_t kReceiveWaitUs = 500;
+constexpr uint32_t kIdleSleepMs = 3;
+constexpr uint32_t kReconnectPauseMs = 1000;
+// A refused connect fails at once; without a pause the loop would spin making sockets for as
+// long as the recorder is unreachable.
+constexpr uint32_t kRetryPauseMs = 100;
+
+// Wipes a secret before its memory goes back to the allocator.
+void Wipe(std::string* s) {
+  volatile char* p = s->data();
+  for (size_t i = 0; i < s->size(); ++i) p[i] = 0;
+  s->clear();
+}
+
+}  // namespace
+
+NetClient::NetClient() : receiveBuffer_(new uint8_t[kReceiveBufferSize]) {
+  if (!platform::InitSocketLibrary()) platform::ShowMessage("Socket Init Fail");
+  // The assembly buffers begin with their start codes: a video frame keeps its own, and a
+  // control message is handled from its first byte.
+  const uint8_t video[4] = {0x00, 0x00, 0x01, 0xF8};
+  const uint8_t control[4] = {0x00, 0x00, 0x01, 0xFE};
+  std::memcpy(videoRecord_.data.get(), video, 4);
+  std::memcpy(controlRecord_.data.get(), control, 4);
+  videoQueue_.Allocate(kVideoBufferSize, kQueueBuffers);
+  audioQueue_.Allocate(kAudioBufferSize, kQueueBuffers);
+}
+
+NetClient::~NetClient() {
+  // Run uses the members below; the thread must end before they go.
+  Stop();
+  CloseDvrSocket();
+  platform::ShutdownAndClose(ddnsSocket_);
+  Wipe(&password_);
+}
+
+bool NetClient::SetDirectLogin(const std::string& address, uint16_t port, int /*unused*/,
+                               const std::string& password) {
+  useDynamicIp_ = 0;
+  dvrAddress_ = address;
+  dvrPort_ = port;
+  Wipe(&password_);
+  password_ = password;
+  return true;
+}
+
+bool NetClient::SetDynamicIpLogin(const std::string& serviceAddress, uint16_t servicePort,
+                                  const std::string& dvrName, const std::string& password) {
+  useDynamicIp_ = 1;
+  ddnsAddress_ = serviceAddress;
+  ddnsPort_ = servicePort;
+  dvrName_ = dvrName;
+  Wipe(&password_);
+  password_ = password;
+  return true;
+}
+
+void NetClient::Post(uint32_t message) {
+  if (platform::WindowMessageSink* w = notifyWindow_.load()) w->PostWindowMessage(message, 0, 0);
+}
+
+void NetClient::CloseDvrSocket() {
+  std::lock_guard<std::mutex> g(sendLock_);
+  platform::ShutdownAndClose(dvrSocket_.exchange(kInvalidSocket));
+  loggedIn_.store(0);
+}
+
+bool NetClient::ConnectSocket(SocketHandle s, const std::string& address, uint16_t port,
+                              bool setOptions) {
+  sockaddr_in target{};
+  if (!platform::MakeSocketAddress(address, port, &target)) return false;
+  if (!platform::SetNonBlocking(s, true)) return false;
+  const uint32_t start = Now();
+  const platform::ConnectStart started = platform::StartConnect(s, target);
+  if (started == platform::ConnectStart::kFailed) return false;
+  if (setOptions) {
+    platform::SetNoDelay(s, true);
+    platform::SetKeepAlive(s, true);
+    platform::SetLinger(s, true, 1);
+  }
+  while (!stopEvent_.IsSet()) {
+    platform::SocketReadiness ready;
+    int r;
+    if (started == platform::ConnectStart::kConnected) {
+      r = 1;
+      ready.writable = true;
+    } else {
+      r = platform::WaitSocket(s, true, true, kConnectWaitUs, &ready);
+    }
+    if (r < 0) return false;
+    if (r == 0) {
+      // A connect that has not completed in time is a failed connect: the loop tries again,
+      // where reporting success would make the login's send fail and show the user a
+      // rejected password for a recorder that never answered.
+      if (Now() - start > timeoutMs_.load()) return false;
+      continue;
+    }
+    if (!ready.readable && !ready.writable && !ready.failed) return false;
+    // The connect has ended; its pending error says how. A refused or unreachable recorder is
+    // a failed connect, not a connection.
+    int error = 0;
+    if (!platform::GetPendingError(s, &error) || error != 0) return false;
+    return platform::SetNonBlocking(s, false);
+  }
+  return false;
+}
+
+bool NetClient::ConnectDvr() {
+  if (dvrSocket_.load() != kInvalidSocket) {
+    // A socket left from an earlier attempt: drop it, the next attempt starts afresh.
+    std::lock_guard<std::mutex> g(sendLock_);
+    const SocketHandle old = dvrSocket_.exchange(kInvalidSocket);
+    platform::ShutdownReceive(old);
+    platform::CloseSocket(old);
+    loggedIn_.store(0);
+    return false;
+  }
+  const SocketHandle s = platform::CreateTcpSocket();
+  if (s == kInvalidSocket) return false;
+  if (!ConnectSocket(s, dvrAddress_, dvrPort_, false)) {
+    platform::ShutdownAndClose(s);
+    loggedIn_.store(0);
+    return false;
+  }
+  std::lock_guard<std::mutex> g(sendLock_);
+  dvrSocket_.store(s);
+  return true;
+}
+
+NetClient::WaitResult NetClient::WaitForReply(SocketHandle s) {
+  platform::SocketReadiness ready;
+  const int r = platform::WaitSocket(s, true, false, kReplyWaitUs, &ready);
+  if (r < 0) return WaitResult::kFailed;
+  if (r == 0) return WaitResult::kTimedOut;
+  return WaitResult::kData;
+}
+
+bool NetClient::Login() {
+  const SocketHandle s = dvrSocket_.load();
+  {
+    std::string request = BuildLoginRequest(password_);
+    const long sent = platform::SendOnce(s, request.data(), request.size());
+    const bool whole = sent == static_cast<long>(request.size());
+    Wipe(&request);  // the digest stands for the password on this link
+    if (!whole) {
+      CloseDvrSocket();
+      return false;
+    }
+  }
+  const uint32_t start = Now();
+  while (!stopEvent_.IsSet()) {
+    const WaitResult w = WaitForReply(s);
+    if (w == WaitResult::kFailed) break;
+    if (w == WaitResult::kTimedOut) {
+      // The limit is looked at only when a whole wait passed in silence.
+      if (Now() - start > timeoutMs_.load()) break;
+      continue;
+    }
+    const long n = platform::ReceiveOnce(s, receiveBuffer_.get(), kReplyBufferSize);
+    // Only the first message of what arrived counts; a reply split over two receives, or one
+    // shorter than a message header, is not a reply.
+    const uint8_t* reply = receiveBuffer_.get();
+    const uint16_t type =
+        n > 0 && IsControlMessage(reply, static_cast<size_t>(n)) ? ParseHex4(reply + 8) : 0;
+    if (type == kLoginAccepted) {
+      loggedIn_.store(1);
+      return true;
+    }
+    if (type == kLoginInProgress) continue;
+    break;  // refused (2, 4: the reason is not passed on) or not a reply at all
+  }
+  CloseDvrSocket();
+  return false;
+}
+
+bool NetClient::ConnectService() {
+  if (ddnsSocket_ != kInvalidSocket) {
+    platform::ShutdownReceive(ddnsSocket_);
+    platform::CloseSocket(ddnsSocket_);
+    ddnsSocket_ = kInvalidSocket;
+    return false;
+  }
+  const SocketHandle s = platform::CreateTcpSocket();
+  if (s == kInvalidSocket) return false;
+  if (!ConnectSocket(s, ddnsAddress_, ddnsPort_, true)) {
+    platform::ShutdownAndClose(s);
+    if (stopEvent_.IsSet()) ddnsDone_.store(0);
+    return false;
+  }
+  ddnsSocket_ = s;
+  return true;
+}
+
+bool NetClient::AskService() {
+  const auto request = BuildDdnsRequest(dvrName_);
+  bool found = false;
+  if (platform::SendOnce(ddnsSocket_, request.data(), request.size()) ==
+      static_cast<long>(request.size())) {
+    const uint32_t start = Now();
+    while (!stopEvent_.IsSet()) {
+      const WaitResult w = WaitForReply(ddnsSocket_);
+      if (w == WaitResult::kFailed) break;
+      if (w == WaitResult::kTimedOut) {
+        if (Now() - start > timeoutMs_.load()) break;
+        continue;
+      }
+      const long n = platform::ReceiveOnce(ddnsSocket_, receiveBuffer_.get(), kReplyBufferSize);
+      std::string address;
+      uint16_t port = 0;
+      if (n > 0 && ParseDdnsReply(receiveBuffer_.get(), static_cast<size_t>(n), &address, &port)) {
+        dvrAddress_ = address;
+        dvrPort_ = port;
+        found = true;
+      }
+      break;
+    }
+  }
+  platform::ShutdownAndClose(ddnsSocket_);
+  ddnsSocket_ = kInvalidSocket;
+  ddnsDone_.store(found ? 1 : 0);
+  return found;
+}
+
+bool NetClient::SendKey(int key) {
+  const std::string message = BuildControlMessage(kMsgKey, {static_cast<uint16_t>(key & 0xFF)});
+  std::lock_guard<std::mutex> g(sendLock_);
+  const SocketHandle s = dvrSocket_.load();
+  if (loggedIn_.load() == 0 || s == kInvalidSocket) return false;
+  return platform::SendOnce(s, message.data(), message.size(), true) ==
+         static_cast<long>(message.size());
+}
+
+bool NetClient::SendMouse(int buttons, int width, int height, int x, int y) {
+  const int mode = mouseRemoteMode.load();
+  if (mode == 0) return false;
+  if (mode == 2) buttons |= 0x100;
+  const std::string message = BuildControlMessage(
+      kMsgMouse, {static_cast<uint16_t>(buttons), static_cast<uint16_t>(width),
+                  static_cast<uint16_t>(height), static_cast<uint16_t>(x),
+                  static_cast<uint16_t>(y)});
+  std::lock_guard<std::mutex> g(sendLock_);
+  const SocketHandle s = dvrSocket_.load();
+  if (loggedIn_.load() == 0 || s == kInvalidSocket) return false;
+  return platform::SendOnce(s, message.data(), message.size(), true) ==
+         static_cast<long>(message.size());
+}
+
+int NetClient::Run() {
+  stopEvent_.Reset();
+  uint32_t lastReceive = Now();
+  while (running_.load() != 0) {
+    if (stopEvent_.IsSet()) {
+      std::lock_guard<std::mutex> g(sendLock_);
+      const SocketHandle s = dvrSocket_.load();
+      if (loggedIn_.load() != 0 && s != kInvalidSocket) {
+        const std::string logout = BuildControlMessage(kMsgLogout, {});
+        // A recorder that no longer reads must not hold up the disconnect.
+        platform::SendOnce(s, logout.data(), logout.size(), true);
+      }
+      break;
+    }
+
+    if (useDynamicIp_ != 0 && ddnsDone_.load() == 0) {
+      connectionState_.store(kConnectingService);
+      if (!ConnectService()) {
+        connectionState_.store(kIdle);
+        stopEvent_.Wait(kRetryPauseMs);
+        continue;
+      }
+      connectionState_.store(kAskingService);
+      if (!AskService()) {
+        connectionState_.store(kIdle);
+        // A lookup cut short by a disconnect is not a rejection.
+        if (!stopEvent_.IsSet()) Post(platform::MSG_LOGIN_REJECTED);
+        break;
+      }
+      connectionState_.store(kServiceAnswered);
+      lastReceive = Now();
+    }
+
+    if (loggedIn_.load() == 0) {
+      connectionState_.store(kConnecting);
+      if (!ConnectDvr()) {
+        connectionState_.store(kIdle);
+        stopEvent_.Wait(kRetryPauseMs);
+        continue;
+      }
+      connectionState_.store(kLoggingIn);
+      if (!Login()) {
+        connectionState_.store(kIdle);
+        // A login cut short by a disconnect is not a rejected password.
+        if (!stopEvent_.IsSet()) Post(platform::MSG_LOGIN_REJECTED);
+        break;
+      }
+      connectionState_.store(kLoggedIn);
+      lastReceive = Now();
+    }
+
+    MouseRecord* mouse = mouseRecord_.load();
+    const uint32_t now = Now();
+    if (mouse != nullptr && loggedIn_.load() != 0 && mouse->mousePending.load() != 0 &&
+        now >= nextMouseTime_) {
+      // Cleared before the fields are read: a move recorded meanwhile waits for the next send.
+      mouse->mousePending.store(0);
+      SendMouse(mouse->mouseButtons.load(), mouse->mouseAreaWidth.load(),
+                mouse->mouseAreaHeight.load(), mouse->mouseX.load(), mouse->mouseY.load());
+      nextMouseTime_ = now + kMouseIntervalMs;
+    }
+
+    // The recorder streams without pause, so silence means the link is gone.
+    if (Now() - lastReceive > timeoutMs_.load()) {
+      CloseDvrSocket();
+      platform::SleepMs(kReconnectPauseMs);
+      continue;
+    }
+
+    platform::SocketReadiness ready;
+    const int r = platform::WaitSocket(dvrSocket_.load(), true, false, kReceiveWaitUs, &ready);
+    if (r < 0) continue;
+    if (r == 0) {
+      stopEvent_.Wait(kIdleSleepMs);
+      continue;
+    }
+    const long n = platform::ReceiveOnce(dvrSocket_.load(), receiveBuffer_.get(), kReceiveBufferSize);
+    if (n > 0) {
+      FeedStream(receiveBuffer_.get(), static_cast<size_t>(n));
+      lastReceive = Now();
+    } else {
+      // End of stream or an error: the silence check ends this link. Until then a closed
+      // socket stays readable, so wait as an idle pass does instead of spinning.
+      stopEvent_.Wait(kIdleSleepMs);
+    }
+  }
+
+  CloseDvrSocket();
+  platform::ShutdownAndClose(ddnsSocket_);
+  ddnsSocket_ = kInvalidSocket;
+  ddnsDone_.store(0);
+  connectionState_.store(kIdle);
+  return 0;
+}
+
+}  // namespace orvane::net

@@ -1,0 +1,157 @@
+// The client side of the recorder connection.
+//
+// `NetClient` runs its own thread: it asks the dynamic-IP service for the recorder's address
+// when told to, connects and logs in with the MD5 digest of the password, then receives the
+// recorder's stream, cuts it into video frames, audio packets and control messages, queues
+// the frames for the live thread, forwards mouse activity, and reconnects after a silent
+// link. Keys are sent from the user-interface thread through `SendKey`. Events reach the main
+// window as posted messages (MSG_DVR_STATUS, MSG_SERVER_CLOSED, MSG_LOGIN_REJECTED).
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "engine/frame_queue.h"
+#include "net/mouse_record.h"
+#include "platform/socket.h"
+#include "platform/window_messages.h"
+#include "platform/worker_thread.h"
+#include "stream/frame_record.h"
+
+namespace orvane::net {
+
+class NetClient : public platform::WorkerThread {
+ public:
+  static constexpr uint32_t kVideoBufferSize = 131072;
+  static constexpr uint32_t kAudioBufferSize = 4096;
+  static constexpr uint32_t kControlBufferSize = 1024;
+  static constexpr uint32_t kQueueBuffers = 16;
+  static constexpr uint32_t kReceiveBufferSize = 131072;
+  static constexpr uint32_t kReplyBufferSize = 32768;
+  static constexpr uint32_t kDefaultTimeoutMs = 5000;
+  static constexpr uint32_t kMouseIntervalMs = 250;
+
+  // connectionState values.
+  static constexpr int kIdle = 0;
+  static constexpr int kConnecting = 1;
+  static constexpr int kLoggingIn = 2;
+  static constexpr int kLoggedIn = 3;
+  static constexpr int kConnectingService = 4;
+  static constexpr int kAskingService = 5;
+  static constexpr int kServiceAnswered = 6;
+
+  NetClient();
+  ~NetClient() override;
+
+  // Setters of the next connection; call them while the thread is not running. The address
+  // is dotted IPv4 text (the caller resolves names, see platform::ResolveIpv4). The password
+  // stays in this object's memory only. Both return true.
+  bool SetDirectLogin(const std::string& address, uint16_t port, int unused,
+                      const std::string& password);
+  bool SetDynamicIpLogin(const std::string& serviceAddress, uint16_t servicePort,
+                         const std::string& dvrName, const std::string& password);
+
+  void SetTimeout(uint32_t ms) { timeoutMs_.store(ms); }
+  uint32_t GetTimeout() const { return timeoutMs_.load(); }
+  int IsLoggedIn() const { return loggedIn_.load(); }
+  int GetConnectionState() const { return connectionState_.load(); }
+  bool IsDdnsDone() const { return ddnsDone_.load() != 0; }
+  // Status value 0-4 of the recorder's last status message; 0 for another index.
+  uint16_t GetDvrStatus(int index) const {
+    return index >= 0 && index < 5 ? dvrStatus_[static_cast<size_t>(index)].load() : 0;
+  }
+
+  // Where posted messages go (the main window). Set before the thread starts.
+  void SetNotifyWindow(platform::WindowMessageSink* window) { notifyWindow_.store(window); }
+  // The video window's mouse record. Set before the thread starts; null sends no mouse input.
+  void SetMouseRecord(MouseRecord* record) { mouseRecord_.store(record); }
+
+  // Sends a front-panel key (code & 0xFF). True only when logged in and all 16 bytes went out.
+  // Called on the user-interface thread; a full send buffer drops the key instead of blocking.
+  bool SendKey(int key);
+  // Sends a mouse message unless mouseRemoteMode is 0; mode 2 adds 0x100 to `buttons`. True
+  // only when logged in and all 32 bytes went out. Called by the client's thread.
+  bool SendMouse(int buttons, int width, int height, int x, int y);
+
+  // The live thread reads these through their FrameSource side.
+  engine::FrameQueue& VideoQueue() { return videoQueue_; }
+  engine::FrameQueue& AudioQueue() { return audioQueue_; }
+
+  // Feeds received bytes to the stream parser. The parser's state carries over between feeds.
+  // Called by the client's thread for every receive; tests and the fuzzer call it directly
+  // while no thread runs.
+  void FeedStream(const uint8_t* data, size_t size);
+
+ protected:
+  int Run() override;
+
+ private:
+  enum class WaitResult { kData, kFailed, kTimedOut, kStopped };
+
+  bool ConnectDvr();
+  bool Login();
+  bool ConnectService();
+  bool AskService();
+
+  // The non-blocking connect shared by ConnectDvr and ConnectService; `setOptions` sets the
+  // service connection's options once the connect has started.
+  bool ConnectSocket(platform::SocketHandle s, const std::string& address, uint16_t port,
+                     bool setOptions);
+  // Waits for a reply on `s` in 5-second slices, giving up once timeoutMs has passed since
+  // the first slice began.
+  WaitResult WaitForReply(platform::SocketHandle s);
+  void CloseDvrSocket();
+  void Post(uint32_t message);
+  void HandleControlMessage(const uint8_t* message, uint32_t length);
+  void EndAudioPacket();
+
+  // Recorder status values of the last status message.
+  std::array<std::atomic<uint16_t>, 5> dvrStatus_{};
+  std::atomic<int> ddnsDone_{0};
+  std::atomic<int> loggedIn_{0};
+  std::atomic<MouseRecord*> mouseRecord_{nullptr};
+  uint32_t nextMouseTime_ = 0;
+  std::atomic<platform::WindowMessageSink*> notifyWindow_{nullptr};
+
+  // The recorder socket is replaced only under sendLock_, and SendKey sends under it, so a
+  // key never goes out on a descriptor that was closed and reused meanwhile.
+  std::mutex sendLock_;
+  std::atomic<platform::SocketHandle> dvrSocket_{platform::kInvalidSocket};
+  std::string dvrAddress_;
+  uint16_t dvrPort_ = 0;
+  std::string password_;
+
+  // Stream parser state.
+  uint32_t scanWindow_ = 0xFFFFFFFFu;
+  stream::FrameRecord videoRecord_{kVideoBufferSize};
+  stream::FrameRecord audioRecord_{kAudioBufferSize};
+  stream::FrameRecord controlRecord_{kControlBufferSize};
+  int parseState_ = 0;
+  int resumeState_ = 0;
+  uint32_t videoLength_ = 4;
+  uint32_t audioLength_ = 0;
+  uint32_t controlLength_ = 4;
+  uint32_t controlExpected_ = 0;
+
+  std::atomic<uint32_t> timeoutMs_{kDefaultTimeoutMs};
+  engine::FrameQueue videoQueue_{"Default"};
+  engine::FrameQueue audioQueue_{"Default"};
+  uint32_t audioSkip_ = 0;
+  std::atomic<int> connectionState_{kIdle};
+
+  int useDynamicIp_ = 0;
+  platform::SocketHandle ddnsSocket_ = platform::kInvalidSocket;
+  std::string dvrName_;
+  std::string ddnsAddress_;
+  uint16_t ddnsPort_ = 0;
+
+  // Receive buffer of the connection loop; also takes the login and lookup replies.
+  std::unique_ptr<uint8_t[]> receiveBuffer_;
+};
+
+}  // namespace orvane::net

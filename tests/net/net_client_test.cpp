@@ -1,0 +1,314 @@
+// The client against a scripted recorder and lookup service on loopback. The tests play the
+// peer's side step by step on real sockets; time-outs and pacing run on a manual clock.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <memory>
+#include <string>
+
+#include "loopback_peer.h"
+#include "net/md5.h"
+#include "net/net_client.h"
+
+namespace orvane::net {
+namespace {
+
+using platform::MSG_DVR_STATUS;
+using platform::MSG_LOGIN_REJECTED;
+using platform::MSG_SERVER_CLOSED;
+using test::PeerConnection;
+using test::WaitFor;
+
+std::string Bytes(std::initializer_list<int> b) {
+  std::string s;
+  for (int v : b) s.push_back(static_cast<char>(v));
+  return s;
+}
+const std::string kStart = Bytes({0x00, 0x00, 0x01, 0xFE});
+
+std::string LoginRequestFor(const std::string& password) {
+  std::string hex = Md5::HexDigest(password.data(), password.size());
+  for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return kStart + "002C0081" + hex;
+}
+
+class NetClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetTimeSource(&time);
+    messages.Clear();
+    client = std::make_unique<NetClient>();
+    client->SetNotifyWindow(&messages);
+  }
+  void TearDown() override {
+    client.reset();
+    platform::SetTimeSource(nullptr);
+    mouseRemoteMode = 1;
+  }
+
+  // Starts a direct connection to `dvr` and takes the client's login request.
+  PeerConnection StartDirect(const std::string& password) {
+    client->SetDirectLogin("127.0.0.1", dvr.Port(), 0, password);
+    EXPECT_EQ(client->Start(), 1u);
+    PeerConnection c = dvr.Accept();
+    EXPECT_TRUE(c.IsOpen());
+    EXPECT_EQ(c.Read(44), LoginRequestFor(password));
+    return c;
+  }
+  // A logged-in session.
+  PeerConnection LoggedIn() {
+    PeerConnection c = StartDirect("secret");
+    c.Send(kStart + "00100003" + "0000");
+    EXPECT_TRUE(WaitFor([&] { return client->GetConnectionState() == NetClient::kLoggedIn; }));
+    return c;
+  }
+  bool EndedWithRejection() {
+    return WaitFor([&] { return !client->HasThread(); }) &&
+           messages.Get() == std::vector<uint32_t>{MSG_LOGIN_REJECTED};
+  }
+
+  test::ManualTime time;
+  test::RecordedMessages messages;
+  test::LoopbackListener dvr;
+  std::unique_ptr<NetClient> client;
+};
+
+TEST_F(NetClientTest, LoginReplies) {
+  struct Case {
+    const char* what;
+    std::string password;
+    std::string reply;  // empty: the recorder closes without a reply
+    bool accepted;
+  } cases[] = {
+      {"accepted", "secret", kStart + "00100003" + "0002", true},
+      {"accepted, empty password", "", kStart + "000C0003", true},
+      {"refused: incorrect password", "secret", kStart + "00100002" + "0002", false},
+      {"refused: too many clients", "secret", kStart + "00100004" + "0001", false},
+      {"unknown reply type", "secret", kStart + "00100005" + "0000", false},
+      {"not a control message", "secret", Bytes({0, 0, 1, 0xFD}) + "00100003" + "0000", false},
+      {"type field not hexadecimal", "secret", kStart + "0010" + "00G3" + "0000", false},
+      {"shorter than a header", "secret", kStart + "0010", false},
+      {"recorder hangs up", "secret", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    PeerConnection peer = StartDirect(c.password);
+    if (c.reply.empty()) {
+      peer.Close();
+    } else {
+      peer.Send(c.reply);
+    }
+    if (c.accepted) {
+      EXPECT_TRUE(WaitFor([&] { return client->GetConnectionState() == NetClient::kLoggedIn; }));
+      EXPECT_EQ(client->IsLoggedIn(), 1);
+      EXPECT_TRUE(messages.Get().empty());
+    } else {
+      EXPECT_TRUE(EndedWithRejection()) << "a failed login ends the thread with one rejection";
+      EXPECT_EQ(client->IsLoggedIn(), 0);
+      EXPECT_EQ(client->GetConnectionState(), NetClient::kIdle);
+      if (peer.IsOpen()) {
+        EXPECT_EQ(peer.ReadToEnd(), "");
+        EXPECT_TRUE(peer.ClosedByPeer()) << "the client closed its socket";
+      }
+    }
+  }
+}
+
+TEST_F(NetClientTest, ALoginInProgressKeepsTheClientWaiting) {
+  PeerConnection peer = StartDirect("secret");
+  peer.Send(kStart + "000C0001");
+  // Let the client take the first reply on its own before the second one arrives.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  time.now += 3000;
+  EXPECT_EQ(client->GetConnectionState(), NetClient::kLoggingIn);
+  peer.Send(kStart + "000C0003");
+  EXPECT_TRUE(WaitFor([&] { return client->IsLoggedIn() == 1; }));
+  EXPECT_TRUE(messages.Get().empty());
+}
+
+TEST_F(NetClientTest, DynamicIpLookup) {
+  struct Case {
+    const char* what;
+    bool answerWithDvr;  // reply with the recorder's loopback address and port
+    std::string reply;   // otherwise this reply (empty: the service hangs up)
+  } cases[] = {
+      {"answered", true, ""},
+      {"other magic", false, Bytes({0xAA, 0x55, 0xAA, 0x55, 127, 0, 0, 1, 0x22, 0x89})},
+      {"service hangs up", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    test::LoopbackListener service;
+    client->SetDynamicIpLogin("127.0.0.1", service.Port(), "frontdoor1", "secret");
+    ASSERT_EQ(client->Start(), 1u);
+    PeerConnection ask = service.Accept();
+    ASSERT_TRUE(ask.IsOpen());
+    EXPECT_EQ(ask.Read(12), Bytes({0x55, 0xAA, 0x55, 0xAA}) + "frontdoo");
+    EXPECT_EQ(client->GetConnectionState(), NetClient::kAskingService);
+    if (c.answerWithDvr) {
+      ask.Send(Bytes({0x55, 0xAA, 0x55, 0xAA, 127, 0, 0, 1, dvr.Port() & 0xFF, dvr.Port() >> 8}));
+      EXPECT_EQ(ask.ReadToEnd(), "");
+      EXPECT_TRUE(ask.ClosedByPeer()) << "the client closes the lookup after the reply";
+      PeerConnection peer = dvr.Accept();
+      ASSERT_TRUE(peer.IsOpen()) << "the client went to the address the service gave";
+      EXPECT_EQ(peer.Read(44), LoginRequestFor("secret"));
+      peer.Send(kStart + "000C0003");
+      EXPECT_TRUE(WaitFor([&] { return client->IsLoggedIn() == 1; }));
+      EXPECT_TRUE(client->IsDdnsDone());
+    } else {
+      if (c.reply.empty()) {
+        ask.Close();
+      } else {
+        ask.Send(c.reply);
+      }
+      EXPECT_TRUE(EndedWithRejection());
+      EXPECT_FALSE(client->IsDdnsDone());
+      EXPECT_FALSE(dvr.Accept(50).IsOpen()) << "no recorder is tried after a failed lookup";
+    }
+  }
+}
+
+TEST_F(NetClientTest, KeysGoOutWhileLoggedInAndStopSendsExactlyTheLogout) {
+  EXPECT_FALSE(client->SendKey(0x0B)) << "not logged in";
+  PeerConnection peer = LoggedIn();
+  EXPECT_TRUE(client->SendKey(0x84));
+  EXPECT_TRUE(client->SendKey(0x1FF));
+  client->Stop();
+  EXPECT_EQ(peer.ReadToEnd(), kStart + "00100085" + "0084" + kStart + "00100085" + "00FF" +
+                                  kStart + "000C0086");
+  EXPECT_TRUE(peer.ClosedByPeer());
+  EXPECT_EQ(client->IsLoggedIn(), 0);
+  EXPECT_EQ(client->GetConnectionState(), NetClient::kIdle);
+  EXPECT_FALSE(client->SendKey(0x0B));
+  EXPECT_TRUE(messages.Get().empty());
+}
+
+TEST_F(NetClientTest, StreamKeepsTheLinkAndSilenceReconnects) {
+  PeerConnection peer = LoggedIn();
+  const std::string status = kStart + "00200008" + "0001" "0002" "0003" "0004" "0005";
+  const std::string closed = kStart + "000C000B";
+
+  // Data every 4 s of a 5 s limit keeps the link.
+  for (int i = 1; i <= 2; ++i) {
+    time.now += 4000;
+    peer.Send(status);
+    ASSERT_TRUE(WaitFor([&] { return messages.Count(MSG_DVR_STATUS) == i; }));
+  }
+  EXPECT_EQ(client->GetDvrStatus(2), 3);
+  EXPECT_FALSE(dvr.Accept(50).IsOpen());
+
+  // More than the limit in silence: the client drops the link and logs in again, silently.
+  time.now += 5001;
+  EXPECT_EQ(peer.ReadToEnd(), "");
+  EXPECT_TRUE(peer.ClosedByPeer());
+  PeerConnection again = dvr.Accept();
+  ASSERT_TRUE(again.IsOpen());
+  EXPECT_EQ(again.Read(44), LoginRequestFor("secret"));
+  again.Send(kStart + "000C0003");
+  EXPECT_TRUE(WaitFor([&] { return client->GetConnectionState() == NetClient::kLoggedIn; }));
+
+  // The recorder ends the session: the main window is told; the client leaves it to it.
+  again.Send(closed);
+  EXPECT_TRUE(WaitFor([&] { return messages.Count(MSG_SERVER_CLOSED) == 1; }));
+  EXPECT_EQ(messages.Count(MSG_LOGIN_REJECTED), 0);
+}
+
+// Parses the mouse messages out of what the recorder received.
+std::vector<std::string> MouseMessages(const std::string& bytes) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i + 32 <= bytes.size(); i += 32) out.push_back(bytes.substr(i + 12, 20));
+  EXPECT_EQ(bytes.size() % 32, 0u) << "whole mouse messages only";
+  return out;
+}
+
+TEST_F(NetClientTest, MouseMessagesAtMostEvery250Ms) {
+  MouseRecord mouse;
+  client->SetMouseRecord(&mouse);
+  mouseRemoteMode = 2;
+  PeerConnection peer = LoggedIn();
+  auto move = [&](int x, int buttons) {
+    mouse.mouseX = x;
+    mouse.mouseY = 7;
+    mouse.mouseAreaWidth = 640;
+    mouse.mouseAreaHeight = 448;
+    mouse.mouseButtons = buttons;
+    mouse.mousePending = 1;
+  };
+
+  // Ten moves within 100 ms.
+  for (int i = 0; i < 10; ++i) {
+    move(10 * i, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    time.now += 10;
+  }
+  std::vector<std::string> sent = MouseMessages(peer.Read(32));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].substr(0, 4), "0101") << "mode 2 shows the cursor on the recorder";
+  EXPECT_EQ(peer.Read(32, 100), "") << "one message for the ten moves";
+
+  // 250 ms later the last recorded position goes out.
+  time.now += 250;
+  sent = MouseMessages(peer.Read(32));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], "0101" "0280" "01C0" "005A" "0007");
+
+  // Mode 0 forwards nothing.
+  mouseRemoteMode = 0;
+  move(1, 0);
+  time.now += 250;
+  EXPECT_TRUE(WaitFor([&] { return mouse.mousePending.load() == 0; }));
+  mouseRemoteMode = 1;
+  move(2, 0);
+  time.now += 250;
+  sent = MouseMessages(peer.Read(32));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], "0000" "0280" "01C0" "0002" "0007") << "mode 1: no cursor bit";
+}
+
+TEST_F(NetClientTest, AnUnreachableRecorderIsRetriedNotRejected) {
+  const uint16_t port = dvr.Port();
+  dvr.Close();  // nothing listens there any more
+  client->SetDirectLogin("127.0.0.1", port, 0, "secret");
+  ASSERT_EQ(client->Start(), 1u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(client->HasThread()) << "a refused connect is tried again";
+  EXPECT_TRUE(messages.Get().empty()) << "a refused connect is not a rejected password";
+  EXPECT_EQ(client->IsLoggedIn(), 0);
+  client->Stop();
+  EXPECT_EQ(client->GetConnectionState(), NetClient::kIdle);
+  EXPECT_TRUE(messages.Get().empty());
+}
+
+TEST_F(NetClientTest, AConnectThatDoesNotCompleteInTimeIsRetried) {
+  test::LoopbackListener full(0);
+  // Fill the listener's only place; the client's connect then gets no answer.
+  const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_in a{};
+  ASSERT_TRUE(platform::MakeSocketAddress("127.0.0.1", full.Port(), &a));
+  ::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  pollfd done{filler, POLLOUT, 0};
+  ASSERT_EQ(::poll(&done, 1, test::kLimitMs), 1) << "the filler holds the place";
+  client->SetTimeout(7000);
+  client->SetDirectLogin("127.0.0.1", full.Port(), 0, "secret");
+  ASSERT_EQ(client->Start(), 1u);
+  ASSERT_TRUE(WaitFor([&] { return client->GetConnectionState() == NetClient::kConnecting; }));
+  time.now += 7001;
+  EXPECT_TRUE(WaitFor([&] { return client->GetConnectionState() == NetClient::kIdle; }))
+      << "the connect gave up";
+  EXPECT_TRUE(WaitFor([&] { return client->GetConnectionState() == NetClient::kConnecting; }))
+      << "and starts again";
+  EXPECT_TRUE(messages.Get().empty()) << "an unanswered connect is not a rejected login";
+  client->Stop();
+  ::close(filler);
+}
+
+}  // namespace
+}  // namespace orvane::net
