@@ -42,8 +42,11 @@ PlaybackEngine::PlaybackEngine(VideoDisplay* display, std::unique_ptr<audio::Aud
 }
 
 PlaybackEngine::~PlaybackEngine() {
-  // The thread uses every member: it must be gone before they are. Give it the usual 5000 ms
-  // after clearing its running flag, then make sure with the stop event and a join.
+  // The threads use every member: they must be gone before the members are. Each gets the
+  // usual 5000 ms after its running flag is cleared, the producer first; then the stop event
+  // and a join make sure.
+  if (!netClient_.WaitEnd(5000)) netClient_.Stop();
+  netClient_.Stop();
   if (!WaitEnd(5000)) WorkerThread::Stop();
   WorkerThread::Stop();
   platform::StopMillisecondClock();
@@ -61,6 +64,9 @@ int PlaybackEngine::Initialise(platform::WindowMessageSink* mainWindow, const Re
   display_->SetChannelCount(splitCount_.load());
   display_->SetUseDirectDraw(0);
   source_.SetVideoFormat(videoFormat);
+  netClient_.SetNotifyWindow(mainWindow);
+  netClient_.SetMouseRecord(&mouseRecord_);
+  recordingWriter_.Configure(2, videoFormat, splitCount_.load());
   videoDecoder_.Init(videoFormat);
   audio::WaveFormat wave;
   audioDecoder_.SetFormat(audioFormat, sampleRate, &wave);
@@ -75,7 +81,9 @@ int PlaybackEngine::Initialise(platform::WindowMessageSink* mainWindow, const Re
 int PlaybackEngine::SetMode(int mode, int split) {
   if (mode != kModePlayer && mode != kModeClient) return 0;
   // The worker thread plays into the wave output: it ends before the output is reopened.
-  if (mode == kModeClient && source_.IsOpen()) {
+  if (mode == kModePlayer) {
+    EndClientActivity();
+  } else if (source_.IsOpen()) {
     WorkerThread::Stop();
     state_.store(kStateStopped);
   }
@@ -96,6 +104,56 @@ int PlaybackEngine::SetMode(int mode, int split) {
   }
   mode_.store(mode);
   display_->SetEngineMode(mode);
+  return 1;
+}
+
+void PlaybackEngine::EndClientActivity() {
+  // A session still logging in (or refused) ends too, not only a logged-in one: its live
+  // thread would otherwise keep the worker thread taken in Player mode.
+  if (mode_.load() != kModeClient) return;
+  if (netClient_.IsLoggedIn() || netClient_.HasThread() || HasThread()) {
+    netClient_.Stop();
+    WorkerThread::Stop();
+  }
+}
+
+int PlaybackEngine::Connect(const std::string& address, uint16_t port, int unused, const std::string& password) {
+  videoDecoder_.Init(2);
+  netClient_.SetDirectLogin(address, port, unused, password);
+  // The consumer waits on the queues before the producer starts filling them.
+  WorkerThread::Start();
+  netClient_.Start();
+  return 1;
+}
+
+int PlaybackEngine::ConnectViaDynamicIp(const std::string& serviceAddress, uint16_t servicePort,
+                                        const std::string& dvrName, const std::string& password) {
+  videoDecoder_.Init(2);
+  netClient_.SetDynamicIpLogin(serviceAddress, servicePort, dvrName, password);
+  WorkerThread::Start();
+  netClient_.Start();
+  return 1;
+}
+
+int PlaybackEngine::Disconnect() {
+  netClient_.Stop();  // logs out on the way
+  WorkerThread::Stop();
+  return 1;
+}
+
+int PlaybackEngine::SendRemoteKey(int key) {
+  netClient_.SendKey(key);
+  return 1;
+}
+
+int PlaybackEngine::StartRecording(const std::string& path) {
+  if (recordingWriter_.IsRecording()) recordingWriter_.CloseRecording();
+  return recordingWriter_.OpenRecording(path);
+}
+
+int PlaybackEngine::StopRecording() {
+  if (!recordingWriter_.IsRecording()) return 0;
+  recordingWriter_.CloseRecording();
   return 1;
 }
 

@@ -17,6 +17,9 @@
 #include "audio/wave_output.h"
 #include "avi/avi_writer.h"
 #include "codec/video_decoder.h"
+#include "net/mouse_record.h"
+#include "net/net_client.h"
+#include "stream/recording_writer.h"
 #include "engine/headless_display.h"
 #include "engine/video_display.h"
 #include "platform/event.h"
@@ -113,6 +116,25 @@ class PlaybackEngine : public platform::WorkerThread {
   int GetUseDirectDraw() const { return display_->GetUseDirectDraw(); }
   bool CaptureStill(const std::string& path) { return display_->CaptureStill(path); }
 
+  // Client mode: the live stream of a recorder. Connecting and logging in happen on the
+  // network client's thread afterwards; their outcome reaches the main window as messages.
+  int Connect(const std::string& address, uint16_t port, int unused, const std::string& password);
+  int ConnectViaDynamicIp(const std::string& serviceAddress, uint16_t servicePort, const std::string& dvrName,
+                          const std::string& password);
+  int Disconnect();
+  int IsConnected() const { return netClient_.IsLoggedIn(); }
+  int SendRemoteKey(int key);
+  void SetTimeout(uint32_t ms) { netClient_.SetTimeout(ms); }
+  uint32_t GetTimeout() const { return netClient_.GetTimeout(); }
+  int GetConnectionState() const { return netClient_.GetConnectionState(); }
+  // Local recording of the live stream.
+  int StartRecording(const std::string& path);
+  int StopRecording();
+  int IsRecording() const { return recordingWriter_.IsRecording(); }
+  // The mouse on the picture, written by the video window, sent by the network client.
+  net::MouseRecord& MouseRecord() { return mouseRecord_; }
+  net::NetClient& NetworkClient() { return netClient_; }
+
   void SetAutoReconnect(int value) { autoReconnect_.store(value); }
   int GetAutoReconnect() const { return autoReconnect_.load(); }
 
@@ -151,13 +173,18 @@ class PlaybackEngine : public platform::WorkerThread {
   bool ShowVideo(PlaybackBuffers& b);
   void Pace();
 
+  void EndClientActivity();
+
   stream::RecordingSource source_;
+  net::NetClient netClient_;
+  net::MouseRecord mouseRecord_;
   VideoDisplay* display_;
   codec::VideoDecoder videoDecoder_;
   avi::AviWriter aviWriter_;
   HeadlessDisplay headless_;
   audio::AudioDecoder audioDecoder_;
   audio::WaveOutput waveOutput_;
+  stream::RecordingWriter recordingWriter_;
 
   std::atomic<int> mode_{kModeClient};
   std::atomic<double> speed_{1.0};

@@ -224,6 +224,5 @@ void PlaybackEngine::Pace() {
   if (ms > elapsed_) platform::SleepOrWake({&stopEvent_, &commandEvent_}, ms - elapsed_);
 }
 
-int PlaybackEngine::RunLive() { return 1; }
 
 }  // namespace orvane::engine

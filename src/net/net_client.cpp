@@ -1,5 +1,7 @@
 #include "net/net_client.h"
 
+#include <chrono>
+
 #include <cstring>
 
 #include "net/control_message.h"
@@ -271,18 +273,36 @@ bool NetClient::SendMouse(int buttons, int width, int height, int x, int y) {
          static_cast<long>(message.size());
 }
 
+void NetClient::DrainBriefly(SocketHandle s) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLogoutDrainMs);
+  while (std::chrono::steady_clock::now() < until) {
+    platform::SocketReadiness ready;
+    if (platform::WaitSocket(s, true, false, 20000, &ready) <= 0) continue;
+    if (platform::ReceiveOnce(s, receiveBuffer_.get(), kReceiveBufferSize) <= 0) return;
+  }
+}
+
 int NetClient::Run() {
   stopEvent_.Reset();
   uint32_t lastReceive = Now();
   while (running_.load() != 0) {
     if (stopEvent_.IsSet()) {
-      std::lock_guard<std::mutex> g(sendLock_);
-      const SocketHandle s = dvrSocket_.load();
-      if (loggedIn_.load() != 0 && s != kInvalidSocket) {
-        const std::string logout = BuildControlMessage(kMsgLogout, {});
-        // A recorder that no longer reads must not hold up the disconnect.
-        platform::SendOnce(s, logout.data(), logout.size(), true);
+      SocketHandle s = kInvalidSocket;
+      {
+        std::lock_guard<std::mutex> g(sendLock_);
+        s = dvrSocket_.load();
+        if (loggedIn_.load() != 0 && s != kInvalidSocket) {
+          const std::string logout = BuildControlMessage(kMsgLogout, {});
+          // A recorder that no longer reads must not hold up the disconnect.
+          platform::SendOnce(s, logout.data(), logout.size(), true);
+          platform::ShutdownSend(s);
+        } else {
+          s = kInvalidSocket;
+        }
       }
+      // Closing with unread bytes would reset the connection, and the recorder could lose
+      // the logout with the rest of its receive buffer: read what is still coming, briefly.
+      if (s != kInvalidSocket) DrainBriefly(s);
       break;
     }
 

@@ -106,6 +106,9 @@ class NetClient : public platform::WorkerThread {
   // the first slice began.
   WaitResult WaitForReply(platform::SocketHandle s);
   void CloseDvrSocket();
+  void DrainBriefly(platform::SocketHandle s);
+  // How long a logout waits for the recorder to close its side.
+  static constexpr uint32_t kLogoutDrainMs = 200;
   void Post(uint32_t message);
   void HandleControlMessage(const uint8_t* message, uint32_t length);
   void EndAudioPacket();

@@ -150,6 +150,10 @@ void ShutdownReceive(SocketHandle s) {
   if (s != kInvalidSocket) ::shutdown(s, SHUT_RD);
 }
 
+void ShutdownSend(SocketHandle s) {
+  if (s != kInvalidSocket) ::shutdown(s, SHUT_WR);
+}
+
 void ShutdownAndClose(SocketHandle s) {
   if (s == kInvalidSocket) return;
   ::shutdown(s, SHUT_RDWR);

@@ -66,6 +66,8 @@ bool SetKeepAlive(SocketHandle s, bool on);
 bool SetLinger(SocketHandle s, bool on, int seconds);
 
 void ShutdownReceive(SocketHandle s);
+// Ends our sending side (FIN after what was sent); receiving goes on.
+void ShutdownSend(SocketHandle s);
 // Shuts down both directions and closes. Harmless on kInvalidSocket.
 void ShutdownAndClose(SocketHandle s);
 void CloseSocket(SocketHandle s);

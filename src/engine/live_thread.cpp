@@ -1,0 +1,87 @@
+// The live thread: takes the network client's frames out of its queues as they arrive,
+// decodes and shows the pictures, plays the sound, and passes both to the local recording
+// and to a running AVI export.
+#include <memory>
+
+#include "codec/colour_convert.h"
+#include "engine/playback_engine.h"
+#include "platform/clock.h"
+
+namespace orvane::engine {
+
+namespace {
+constexpr uint32_t kPictureBufferSize = 414720;
+constexpr uint32_t kAudioOutSize = 16384;
+constexpr uint32_t kAviFrameSize = 640 * 544 * 3;
+// With nothing arriving the thread still wakes this often to keep the wave output in step,
+// so that the device pauses once the buffered sound has played instead of looping it.
+constexpr uint32_t kIdleWaitMs = 20;
+constexpr int kAudioAttempts = 50;
+constexpr uint32_t kAudioRetryMs = 5;
+constexpr int kLowSpeedTimer = 6;     // the AVI file gets the last picture on every tick
+constexpr int kLowSpeedPictures = 7;  // the AVI file gets every decoded picture
+}  // namespace
+
+int PlaybackEngine::RunLive() {
+  std::unique_ptr<uint8_t[]> picture(new uint8_t[kPictureBufferSize]());
+  std::unique_ptr<uint8_t[]> audioOut(new uint8_t[kAudioOutSize]());
+  std::unique_ptr<uint8_t[]> aviFrame(new uint8_t[kAviFrameSize]());
+  stream::FrameRecord video(net::NetClient::kVideoBufferSize);
+  stream::FrameRecord audio(net::NetClient::kAudioBufferSize);
+  const platform::Event* videoReady = netClient_.VideoQueue().GetDataEvent();
+  const platform::Event* audioReady = netClient_.AudioQueue().GetDataEvent();
+  stopEvent_.Reset();
+  waveOutput_.Start();
+  int width = 0, height = 0;  // of the last decoded picture
+
+  auto writeAviPicture = [&] {
+    if (width <= 0 || height <= 0 || static_cast<uint32_t>(width * height * 2 * 3) > kAviFrameSize) return;
+    codec::MakeAviFrame(aviFrame.get(), picture.get(), width, height);
+    aviWriter_.WriteVideo(aviFrame.get(), 1);
+  };
+
+  while (running_.load() != 0) {
+    const int hit = platform::WaitAny({&stopEvent_, videoReady, audioReady, &aviTickEvent}, kIdleWaitMs);
+    if (hit == 0) break;
+    if (hit == 1) {
+      if (netClient_.VideoQueue().Get(&video) == 0) continue;
+      if (videoDecoder_.ParseFrame(video.data.get(), video.length) == 0) continue;
+      if (videoDecoder_.DecodeFrame(video.data.get(), video.length, picture.get()) == 0) continue;
+      width = videoDecoder_.GetWidth();
+      height = videoDecoder_.GetHeight();
+      frameInterval_.store(FrameIntervalFor(height, videoDecoder_.format));
+      display_->ShowFrame(videoDecoder_.GetChannel(), video.Time(), picture.get(), width, height);
+      // The writer turns the network's frame convention into the recording's in place.
+      if (recordingWriter_.IsRecording()) recordingWriter_.WriteVideo(video.data.get(), video.length);
+      if (captureActive.load() != 0 && lowSpeedAnswer.load() == kLowSpeedPictures) writeAviPicture();
+    } else if (hit == 2) {
+      if (netClient_.AudioQueue().Get(&audio) == 0) continue;
+      // A packet decodes to at most twice its size, which the output buffer holds.
+      const uint32_t length = std::min(audio.length, kAudioOutSize / 2);
+      for (int attempt = 0; attempt < kAudioAttempts; ++attempt) {
+        uint32_t decoded = 0;
+        audioDecoder_.Decode(audio.data.get(), length, audioOut.get(), &decoded);
+        if (waveOutput_.WritePcm(audioOut.get(), decoded)) break;
+        if (platform::SleepOrWake({&stopEvent_}, kAudioRetryMs) != platform::kWaitTimeout) break;
+      }
+      if (captureActive.load() != 0) {
+        aviWriter_.WriteAudio(audio.data.get(), audio.length);
+        platform::SleepMs(10);
+      }
+      if (recordingWriter_.IsRecording()) recordingWriter_.WriteAudio(audio.data.get(), audio.length);
+    } else if (hit == 3) {
+      aviTickEvent.Reset();
+      if (captureActive.load() != 0 && lowSpeedAnswer.load() == kLowSpeedTimer) {
+        writeAviPicture();
+        platform::SleepMs(10);
+      }
+    }
+    waveOutput_.Sync();
+  }
+
+  // A disconnect always completes the recording file.
+  if (recordingWriter_.IsRecording()) recordingWriter_.CloseRecording();
+  return 1;
+}
+
+}  // namespace orvane::engine

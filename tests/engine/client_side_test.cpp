@@ -1,0 +1,221 @@
+// The engine's client side against dvr-sim on loopback: connecting, logging in, the live
+// picture, remote keys, local recordings, and what happens when the recorder misbehaves.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "audio/discard_audio_device.h"
+#include "codec/video_decoder.h"
+#include "engine/playback_engine.h"
+#include "support/dvr_sim_process.h"
+#include "support/temp_dir.h"
+
+namespace orvane::engine {
+namespace {
+
+class PostedMessages : public platform::WindowMessageSink {
+ public:
+  void PostWindowMessage(uint32_t message, intptr_t, intptr_t) override {
+    std::lock_guard<std::mutex> g(lock_);
+    messages_.push_back(message);
+  }
+  bool Has(uint32_t message) const {
+    std::lock_guard<std::mutex> g(lock_);
+    return std::find(messages_.begin(), messages_.end(), message) != messages_.end();
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<uint32_t> messages_;
+};
+
+// A loopback port where nothing listens.
+uint16_t FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+template <typename F>
+bool WaitFor(F done, int ms = 8000) {
+  for (int i = 0; i < ms; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+class ClientSide : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine_ = std::make_unique<PlaybackEngine>(&display_, std::make_unique<audio::DiscardAudioDevice>());
+    engine_->Initialise(&messages_, Rect{0, 0, 640, 448}, 5, 5, 16, 16000, 16);
+    engine_->SetMode(kModeClient, 16);
+  }
+  void TearDown() override { engine_.reset(); }
+
+  bool Shown(uint64_t atLeast) {
+    return WaitFor([&] { return display_.GetSnapshot().shownTotal >= atLeast; });
+  }
+
+  // Pictures of a recording file that decode as format 5.
+  static int DecodablePictures(const std::string& path) {
+    stream::RecordingSource source;
+    if (!source.Open(path, 0)) return -1;
+    source.SetVideoFormat(5);
+    codec::VideoDecoder decoder;
+    decoder.Init(5);
+    std::vector<uint8_t> frame(stream::kMaxFrameSize), picture(414720);
+    int good = 0;
+    for (;;) {
+      const uint64_t before = source.GetPosition();
+      const uint32_t n = source.ReadNext(frame.data());
+      if (n == 0 && source.GetPosition() == before) break;
+      if (n == 0 || source.LastFrameIsAudio()) continue;
+      if (decoder.ParseFrame(frame.data(), n) == 0 || decoder.DecodeFrame(frame.data(), n, picture.data()) == 0)
+        return -1;
+      ++good;
+    }
+    return good;
+  }
+
+  test::TempDir dir_;
+  HeadlessDisplay display_;
+  PostedMessages messages_;
+  std::unique_ptr<PlaybackEngine> engine_;
+};
+
+TEST_F(ClientSide, LiveRecordingKeysAndLogout) {
+  test::Sim sim({"--port", "0", "--fps", "25", "--key-interval", "5", "--height", "224"});
+  ASSERT_NE(sim.port, 0);
+  ASSERT_EQ(engine_->Connect("127.0.0.1", sim.port, 0, "secret"), 1);
+  ASSERT_TRUE(WaitFor([&] { return engine_->IsConnected() == 1; }));
+  EXPECT_EQ(engine_->GetConnectionState(), net::NetClient::kLoggedIn);
+  ASSERT_TRUE(Shown(5)) << "the live picture arrives";
+  EXPECT_EQ(display_.GetSnapshot().shownPerChannel[0], display_.GetSnapshot().shownTotal);
+
+  EXPECT_EQ(engine_->StopRecording(), 0) << "nothing to stop";
+  const std::string first = dir_.File("first.QRF"), second = dir_.File("second.QRF");
+  ASSERT_EQ(engine_->StartRecording(first), 1);
+  uint64_t shown = display_.GetSnapshot().shownTotal;
+  ASSERT_TRUE(Shown(shown + 12));
+  ASSERT_EQ(engine_->StartRecording(second), 1) << "a second recording closes the first";
+  EXPECT_EQ(std::filesystem::file_size(first) % 4096, 0u);
+  shown = display_.GetSnapshot().shownTotal;
+  ASSERT_TRUE(Shown(shown + 12));
+  EXPECT_EQ(engine_->StopRecording(), 1);
+  EXPECT_EQ(engine_->IsRecording(), 0);
+  for (const auto& path : {first, second}) {
+    EXPECT_EQ(std::filesystem::file_size(path) % 4096, 0u) << "whole blocks";
+    EXPECT_GT(DecodablePictures(path), 3) << path << ": every recorded picture decodes, from a key picture on";
+  }
+
+  for (int key : {0x0001, 0x0012, 0x00A5})
+    EXPECT_EQ(engine_->SendRemoteKey(key), 1);
+  engine_->Disconnect();
+  EXPECT_EQ(engine_->IsConnected(), 0);
+  const auto log = sim.LinesUntil("disconnect\t");
+  std::vector<std::string> keys;
+  bool logout = false;
+  for (const auto& line : log) {
+    if (line.rfind("key\t", 0) == 0) keys.push_back(line.substr(line.rfind('\t') + 1));
+    logout = logout || line.rfind("logout\t", 0) == 0;
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"0001", "0012", "00a5"}));
+  EXPECT_TRUE(logout) << "disconnecting logs out";
+}
+
+TEST_F(ClientSide, DisconnectWhileRecordingCompletesTheFile) {
+  test::Sim sim({"--port", "0", "--fps", "25", "--key-interval", "3"});
+  ASSERT_EQ(engine_->Connect("127.0.0.1", sim.port, 0, "secret"), 1);
+  ASSERT_TRUE(Shown(3));
+  const std::string path = dir_.File("rec.QRF");
+  ASSERT_EQ(engine_->StartRecording(path), 1);
+  ASSERT_TRUE(Shown(display_.GetSnapshot().shownTotal + 10));
+  engine_->Disconnect();
+  EXPECT_EQ(engine_->IsRecording(), 0) << "the live thread closed the recording as it ended";
+  EXPECT_EQ(std::filesystem::file_size(path) % 4096, 0u);
+  EXPECT_GT(DecodablePictures(path), 3);
+}
+
+TEST_F(ClientSide, RefusedSlowAndUnansweredLogins) {
+  {
+    test::Sim sim({"--port", "0", "--refuse", "2"});
+    ASSERT_EQ(engine_->Connect("127.0.0.1", sim.port, 0, "secret"), 1);
+    EXPECT_TRUE(WaitFor([&] { return messages_.Has(platform::MSG_LOGIN_REJECTED); }));
+    EXPECT_EQ(engine_->IsConnected(), 0);
+    engine_->Disconnect();
+  }
+  {
+    test::Sim sim({"--port", "0"}, std::string("another"));
+    ASSERT_EQ(engine_->Connect("127.0.0.1", sim.port, 0, "secret"), 1);
+    EXPECT_TRUE(WaitFor([&] { return messages_.Has(platform::MSG_LOGIN_REJECTED); })) << "wrong password";
+    engine_->Disconnect();
+  }
+  {
+    test::Sim sim({"--port", "0", "--slow-login", "1500"});
+    ASSERT_EQ(engine_->Connect("127.0.0.1", sim.port, 0, "secret"), 1);
+    EXPECT_TRUE(WaitFor([&] { return engine_->GetConnectionState() == net::NetClient::kLoggingIn; }));
+    EXPECT_TRUE(WaitFor([&] { return engine_->IsConnected() == 1; })) << "a slow answer still logs in";
+    engine_->Disconnect();
+  }
+  {
+    // Nobody listens: Connect still answers 1 at once; the session never logs in.
+    engine_->SetTimeout(300);
+    ASSERT_EQ(engine_->Connect("127.0.0.1", FreePort(), 0, "x"), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(engine_->IsConnected(), 0);
+    EXPECT_FALSE(messages_.Has(platform::MSG_SERVER_CLOSED));
+    engine_->Disconnect();
+  }
+}
+
+TEST_F(ClientSide, SilenceReconnectsAndTheRecorderEndingTheSessionIsReported) {
+  {
+    test::Sim sim({"--port", "0", "--silence-after", "300"});
+    engine_->SetTimeout(800);
+    ASSERT_EQ(engine_->Connect("127.0.0.1", sim.port, 0, "secret"), 1);
+    sim.LinesUntil("login\t1\taccepted");
+    const auto lines = sim.LinesUntil("login\t2\taccepted");
+    EXPECT_FALSE(lines.empty()) << "a silent recorder is connected to again";
+    EXPECT_FALSE(messages_.Has(platform::MSG_SERVER_CLOSED));
+    engine_->Disconnect();
+  }
+  {
+    test::Sim sim({"--port", "0", "--end-after", "300"});
+    ASSERT_EQ(engine_->Connect("127.0.0.1", sim.port, 0, "secret"), 1);
+    EXPECT_TRUE(WaitFor([&] { return messages_.Has(platform::MSG_SERVER_CLOSED); }));
+    engine_->Disconnect();
+  }
+}
+
+TEST_F(ClientSide, ModeChangesEndTheSession) {
+  test::Sim sim({"--port", "0"});
+  ASSERT_EQ(engine_->Connect("127.0.0.1", sim.port, 0, "secret"), 1);
+  ASSERT_TRUE(WaitFor([&] { return engine_->IsConnected() == 1; }));
+  EXPECT_EQ(engine_->SetMode(kModePlayer, 16), 1);
+  EXPECT_EQ(engine_->IsConnected(), 0);
+  bool logout = false;
+  std::string all;
+  for (const auto& line : sim.LinesUntil("disconnect\t")) {
+    logout = logout || line.rfind("logout\t", 0) == 0;
+    all += line + "\n";
+  }
+  EXPECT_TRUE(logout) << "switching to Player mode logs out\n" << all;
+  EXPECT_EQ(engine_->HasThread(), false);
+}
+
+}  // namespace
+}  // namespace orvane::engine
