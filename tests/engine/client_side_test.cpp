@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "audio/discard_audio_device.h"
+#include "codec/encode/test_pattern.h"
+#include "codec/encode/video_encoder.h"
 #include "codec/video_decoder.h"
 #include "engine/playback_engine.h"
 #include "support/dvr_sim_process.h"
@@ -215,6 +217,84 @@ TEST_F(ClientSide, ModeChangesEndTheSession) {
   }
   EXPECT_TRUE(logout) << "switching to Player mode logs out\n" << all;
   EXPECT_EQ(engine_->HasThread(), false);
+}
+
+}  // namespace
+}  // namespace orvane::engine
+
+namespace orvane::engine {
+namespace {
+
+// The live thread fed straight through the network client's parser, with no recorder: a
+// session that never logs in leaves the client's thread idle.
+class LiveThread : public ClientSide {
+ protected:
+  void SetUp() override {
+    ClientSide::SetUp();
+    engine_->SetTimeout(60000);
+    ASSERT_EQ(engine_->Connect("127.0.0.1", FreePort(), 0, "x"), 1);
+    source_.resize(640 * 224 * 3 / 2);
+  }
+  void FeedPictures(int count) {
+    for (int i = 0; i < count; ++i) {
+      codec::encode::DrawTestPattern(0, counter_ * 0.04, 640, 224, source_.data());
+      codec::encode::FrameHeader h;
+      h.format = 2;
+      h.key = counter_ % 5 == 0;
+      h.counter = static_cast<uint16_t>(counter_++);
+      std::vector<uint8_t> frame;
+      ASSERT_EQ(encoder_.Encode(source_.data(), h, &frame), codec::encode::EncodeStatus::kOk);
+      engine_->NetworkClient().FeedStream(frame.data(), frame.size());
+    }
+    // The next start code ends the last frame.
+    const uint8_t next[4] = {0, 0, 1, 0xF8};
+    engine_->NetworkClient().FeedStream(next, 4);
+  }
+  int OpenAvi() {
+    avi::BitmapInfoHeader format;
+    format.biSize = 40;
+    format.biWidth = 640;
+    format.biHeight = 448;
+    format.biPlanes = 1;
+    format.biBitCount = 24;
+    format.biSizeImage = 640 * 448 * 3;
+    return engine_->AviWriter().Open(dir_.File("live.avi"), 24, 640, 448, &format, 25);
+  }
+
+  codec::encode::VideoEncoder encoder_{224};
+  std::vector<uint8_t> source_;
+  int counter_ = 0;
+};
+
+TEST_F(LiveThread, EveryDecodedPictureOrOnePerTickGoesIntoTheAviFile) {
+  FeedPictures(3);
+  ASSERT_TRUE(Shown(2));
+  ASSERT_EQ(OpenAvi(), avi::AviStatus::kDone);
+  avi::AviWriter& writer = engine_->AviWriter();
+
+  // Answer 7: each decoded picture once; the ticks write nothing.
+  engine_->lowSpeedAnswer = 7;
+  engine_->captureActive = 1;
+  uint64_t shown = display_.GetSnapshot().shownTotal;
+  FeedPictures(4);
+  ASSERT_TRUE(Shown(shown + 4));
+  ASSERT_TRUE(WaitFor([&] { return writer.GetVideoFrames() == 4; }));
+  engine_->aviTickEvent.Set();
+  ASSERT_TRUE(WaitFor([&] { return !engine_->aviTickEvent.IsSet(); }));
+  EXPECT_EQ(writer.GetVideoFrames(), 4);
+
+  // Answer 6: one picture per tick, the last decoded one, with no video arriving.
+  engine_->lowSpeedAnswer = 6;
+  for (int tick = 1; tick <= 3; ++tick) {
+    engine_->aviTickEvent.Set();
+    ASSERT_TRUE(WaitFor([&] { return writer.GetVideoFrames() == 4 + tick; }));
+  }
+  shown = display_.GetSnapshot().shownTotal;
+  FeedPictures(2);
+  ASSERT_TRUE(Shown(shown + 2));
+  EXPECT_EQ(writer.GetVideoFrames(), 7) << "decoded pictures are not written on their own";
+  engine_->captureActive = 0;
+  writer.Close();
 }
 
 }  // namespace
