@@ -52,10 +52,13 @@ int FrameQueue::Allocate(uint32_t bufferSize, uint32_t count) {
 
 int FrameQueue::Put(const stream::FrameRecord& source) {
   std::lock_guard<std::mutex> g(lock_);
-  if (free_.count == 0) return 0;
+  offered_.fetch_add(1, std::memory_order_relaxed);
+  if (free_.count == 0 || free_.Front()->capacity < source.length) {
+    // Looking before taking leaves an unsuitable buffer at the head of the free list.
+    dropped_.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+  }
   stream::FrameRecord* b = free_.Front();
-  // Looking before taking leaves an unsuitable buffer at the head of the free list.
-  if (b->capacity < source.length) return 0;
   free_.PopFront();
   if (source.length != 0) std::memcpy(b->data.get(), source.data.get(), source.length);
   std::memcpy(b->info, source.info, sizeof b->info);

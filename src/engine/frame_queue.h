@@ -6,6 +6,7 @@
 // `Allocate`, so frames flow without touching the heap.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -53,8 +54,13 @@ class FrameQueue final : public FrameSource {
   uint32_t BufferCount() const;
   uint32_t FilledCount() const;
   uint32_t FreeCount() const;
+  // Frames offered to Put, and those of them dropped (full queue or too large).
+  uint64_t OfferedCount() const { return offered_.load(std::memory_order_relaxed); }
+  uint64_t DroppedCount() const { return dropped_.load(std::memory_order_relaxed); }
 
  private:
+  std::atomic<uint64_t> offered_{0};
+  std::atomic<uint64_t> dropped_{0};
   // A list of buffers in a ring of fixed capacity (the buffer count); every buffer is in
   // exactly one of the two lists, so neither ring can overflow.
   struct Ring {

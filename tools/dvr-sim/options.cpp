@@ -11,7 +11,7 @@ const char* Usage() {
          "               [--fps N] [--key-interval N] [--height 224|272] [--quantiser N] [--no-audio]\n"
          "               [--status-interval MS] [--refuse REASON] [--max-clients N] [--slow-login MS]\n"
          "               [--end-after MS] [--silence-after MS] [--drop-after MS] [--garbage-every MS]\n"
-         "               [--first-counter N] [--oversized-control] [--once]\n"
+         "               [--first-counter N] [--oversized-control] [--once] [--flood]\n"
          "The password comes from the environment variable DVR_SIM_PASSWORD or --password-file.\n";
 }
 
@@ -56,6 +56,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
     }
     if (a == "--once") {
       o.once = true;
+      continue;
+    }
+    if (a == "--flood") {
+      o.flood = true;
       continue;
     }
     if (a == "--password") {

@@ -83,6 +83,8 @@ class Session {
   // The login exchange. True when the viewer is logged in.
   bool Login();
   void Stream();
+  void Flood();
+  void Finish();
   // Reads what arrived and logs its messages. False when the session is over.
   bool Receive();
   bool SendVideo(bool dropHalfway);
@@ -183,6 +185,10 @@ void Session::Stream() {
   // Keep the first stream bytes out of the receive call that carries the login answer.
   std::this_thread::sleep_for(milliseconds(50));
   streamStart_ = Clock::now();
+  if (o_.flood) {
+    Flood();
+    return;
+  }
   const auto videoInterval = std::chrono::microseconds(1000000 / o_.fps);
   const auto audioInterval = std::chrono::microseconds(1000000LL * kAudioPacket / kAudioRate);
   auto nextVideo = streamStart_, nextAudio = streamStart_;
@@ -240,6 +246,10 @@ void Session::Stream() {
     const int r = WaitReadable(fd_, std::max(0, wait));
     if (r < 0 || (r > 0 && !Receive())) break;
   }
+  Finish();
+}
+
+void Session::Finish() {
   if (loggedOut_) {  // nothing of ours is left for the viewer to read
     ::close(fd_);
     fd_ = -1;
@@ -274,6 +284,37 @@ bool Session::Receive() {
     }
   }
   return more;
+}
+
+// Pictures as fast as the socket takes them, with a sound packet after every fourth: a
+// cycle of frames encoded once is sent again and again with running counters, so that the
+// encoder does not set the pace.
+void Session::Flood() {
+  std::vector<Bytes> cycle;
+  const int frames = std::max(2, 2 * o_.keyInterval);
+  for (int i = 0; i < frames; ++i) {
+    enc::DrawTestPattern(0, i / 25.0, enc::kPictureWidth, o_.height, picture_.data());
+    enc::FrameHeader h;
+    h.format = 2;
+    h.key = i % o_.keyInterval == 0;
+    Bytes frame;
+    if (encoder_->Encode(picture_.data(), h, &frame) == enc::EncodeStatus::kOk) cycle.push_back(std::move(frame));
+  }
+  uint8_t samples[kAudioPacket];
+  enc::MakeAlawTone(440.0, 8000.0, kAudioRate, 0, kAudioPacket, samples);
+  Bytes audio;
+  enc::AppendAudioFrame(0, samples, kAudioPacket, &audio);
+  bool alive = !cycle.empty();
+  for (uint64_t n = 0; alive; ++n) {
+    Bytes& frame = cycle[n % cycle.size()];
+    frame[5] = static_cast<uint8_t>(counter_ >> 8);
+    frame[6] = static_cast<uint8_t>(counter_);
+    counter_ = static_cast<uint16_t>(counter_ + 1);
+    alive = SendAll(fd_, frame) && (n % 4 != 3 || !o_.audio || SendAll(fd_, audio));
+    const int r = WaitReadable(fd_, 0);
+    if (r < 0 || (r > 0 && !Receive())) alive = false;
+  }
+  Finish();
 }
 
 bool Session::SendVideo(bool dropHalfway) {

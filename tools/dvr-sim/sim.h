@@ -47,6 +47,7 @@ struct Options {
   int dropAfterMs = -1;
   int garbageEveryMs = 0;
   bool oversizedControl = false;
+  bool flood = false;           // send pictures as fast as the viewer takes them (benchmarks)
   bool once = false;            // serve one viewer, then exit
   bool help = false;
 };
