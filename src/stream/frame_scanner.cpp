@@ -110,18 +110,17 @@ uint32_t FrameScanner::NextForward(uint8_t* out) {
     direction_ = Direction::Forward;
   }
   complete_ = false;
+  // Reads the block at `start`. At the end of the data the position stays where it is; a bad
+  // block is skipped whole. Either way the frame being collected is lost.
+  auto enter = [&](uint64_t start) {
+    const Load load = LoadBlock(start);
+    if (load == Load::Good) return true;
+    if (load == Load::Bad) p = start + kBlockSize;
+    DiscardCollection();
+    return false;
+  };
   uint64_t blockStart = p & ~uint64_t{kBlockSize - 1};
-  switch (LoadBlock(blockStart)) {
-    case Load::Short:
-      DiscardCollection();
-      return 0;
-    case Load::Bad:
-      p = blockStart + kBlockSize;
-      DiscardCollection();
-      return 0;
-    case Load::Good:
-      break;
-  }
+  if (!enter(blockStart)) return 0;
   for (;;) {
     const size_t off = std::max<size_t>(p - blockStart, kBlockHeaderSize);
     const size_t hit = FindForward(window_, block_, off, kBlockSize);
@@ -148,17 +147,7 @@ uint32_t FrameScanner::NextForward(uint8_t* out) {
     }
     if (chunkEnd == kBlockSize) {
       blockStart = p;
-      switch (LoadBlock(blockStart)) {
-        case Load::Short:
-          DiscardCollection();
-          return 0;
-        case Load::Bad:
-          p = blockStart + kBlockSize;
-          DiscardCollection();
-          return 0;
-        case Load::Good:
-          break;
-      }
+      if (!enter(blockStart)) return 0;
     }
   }
 }
