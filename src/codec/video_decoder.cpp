@@ -46,7 +46,7 @@ void VideoDecoder::SetIdct(IdctKind kind) {
     fn = IdctPortable;
   }
   idctKind_ = kind;
-  slices_.SetIdct(fn);
+  slices_.SetIdct(kind);
 }
 
 uint32_t VideoDecoder::ParseFrame(const uint8_t* data, uint32_t length) {
