@@ -32,6 +32,20 @@ class BitReader {
     return v;
   }
 
+  // The coefficient loop works on the cache directly: Fill() guarantees at least 32 valid
+  // bits, enough for any one coefficient code (an escape with a 16-bit level is 28), so one
+  // test per code replaces a test per field.
+  void Fill() {
+    if (count_ < 32) Refill();
+  }
+  // The cache, left-aligned: its top bits are the next bits of the stream.
+  uint64_t Bits() const { return cache_; }
+  // Drops n bits (at most the valid ones) without a refill.
+  void Drop(int n) {
+    cache_ <<= n;
+    count_ -= n;
+  }
+
  private:
   // Tops the cache up to at least 57 valid bits. Bits below the valid ones are either zero or
   // already the right upcoming bits, so OR-ing the next bytes over them is harmless.

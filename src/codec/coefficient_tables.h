@@ -186,9 +186,65 @@ inline constexpr std::array<CoefficientCode, kCodeTableSize> kCodeTable = BuildC
 
 // The code at the top of a 16-bit look-ahead, which must be at least 16 (fewer than twelve
 // leading zeros; longer runs of zeros are not a code).
-inline const CoefficientCode& LookupCoefficientCode(uint32_t lookahead) {
+constexpr const CoefficientCode& LookupCoefficientCode(uint32_t lookahead) {
   const detail::CodeClass& c = detail::kCodeClasses[std::countl_zero(static_cast<uint16_t>(lookahead))];
   return detail::kCodeTable[c.offset + ((lookahead >> c.shift) & c.mask)];
+}
+
+// The slice decoder's own form of the code: two plain lookups instead of a count of leading
+// zeros, a class and a table. The first table takes the top 8 bits of the look-ahead and
+// resolves every code of up to 8 bits (the common ones: they carry most coefficients); the
+// 000001 prefix is the escape. Every other code begins with six zeros and is resolved by the
+// second table from the 10 bits that follow them, the last bits a code can use. Both are
+// derived from LookupCoefficientCode, so they cannot disagree with it.
+enum class FastKind : uint8_t { RunLevel = 0, EndOfBlock, Escape, Long, Invalid };
+
+struct FastCode {
+  FastKind kind = FastKind::Invalid;
+  uint8_t length = 0;  // without the sign bit
+  uint8_t run = 0;
+  uint8_t level = 0;
+};
+
+namespace detail {
+
+constexpr FastCode ToFast(const CoefficientCode& c) {
+  switch (c.kind) {
+    case CodeKind::RunLevel:
+      return {FastKind::RunLevel, c.length, c.run, c.level};
+    case CodeKind::EndOfBlock:
+      return {FastKind::EndOfBlock, c.length, 0, 0};
+    case CodeKind::Escape:
+      return {FastKind::Escape, c.length, 0, 0};
+    case CodeKind::Invalid:
+      break;
+  }
+  return {};
+}
+
+constexpr std::array<FastCode, 256> BuildFirstFastTable() {
+  std::array<FastCode, 256> table{};
+  for (uint32_t i = 0; i < 256; ++i)
+    table[i] = (i >> 2) == 0 ? FastCode{FastKind::Long, 0, 0, 0} : ToFast(LookupCoefficientCode(i << 8));
+  return table;
+}
+
+constexpr std::array<FastCode, 1024> BuildLongFastTable() {
+  std::array<FastCode, 1024> table{};
+  for (uint32_t i = 16; i < 1024; ++i) table[i] = ToFast(LookupCoefficientCode(i));  // below 16: twelve zeros
+  return table;
+}
+
+inline constexpr std::array<FastCode, 256> kFirstFastTable = BuildFirstFastTable();
+inline constexpr std::array<FastCode, 1024> kLongFastTable = BuildLongFastTable();
+
+}  // namespace detail
+
+// The code at the top of a 16-bit look-ahead by the two tables; Invalid for twelve or more
+// leading zeros. The decoder inlines the same two steps on its 64-bit cache.
+constexpr FastCode LookupFastCode(uint32_t lookahead) {
+  const FastCode& first = detail::kFirstFastTable[(lookahead >> 8) & 255];
+  return first.kind == FastKind::Long ? detail::kLongFastTable[lookahead & 1023] : first;
 }
 
 }  // namespace orvane::codec

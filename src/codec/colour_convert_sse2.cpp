@@ -73,26 +73,33 @@ inline void StoreXrgb(uint8_t* d, const Rgb16& c) {
   for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * i), x.p[i]);
 }
 
-// Four 0x00RRGGBB pixels to 12 bytes B G R B G R ..., the top four bytes 0.
-inline __m128i Drop4th(__m128i x) {
-  // In each 64-bit half: the first pixel's low three bytes, and the second pixel moved down by
-  // one byte into bytes 3..5.
-  const __m128i first = _mm_and_si128(x, _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF));
-  const __m128i second = _mm_and_si128(
-      _mm_srli_epi64(x, 8),
-      _mm_set_epi32(0x0000FFFF, static_cast<int>(0xFF000000u), 0x0000FFFF, static_cast<int>(0xFF000000u)));
-  const __m128i halves = _mm_or_si128(first, second);  // 6 bytes in each half
-  return _mm_or_si128(_mm_move_epi64(halves), _mm_slli_si128(_mm_srli_si128(halves, 8), 6));
-}
-
+// 16 pixels to 48 bytes B G R B G R ... without a byte shuffle (SSE2 has none), in two steps of
+// plain masks and shifts and one 3-way interleave. First the 16-bit words of the output, which
+// repeat with every pixel pair 2k, 2k + 1: A = B G of pixel 2k, M = R of pixel 2k and B of pixel
+// 2k + 1, C = G R of pixel 2k + 1. Then the 32-bit words, which repeat with every four pixels:
+// X = A M of pair 2j, Y = C of pair 2j and A of pair 2j + 1, Z = M C of pair 2j + 1. The output
+// is X0 Y0 Z0 X1 Y1 Z1 ..., which unpacks and float shuffles of 32-bit lanes put in place.
 inline void StoreBgr(uint8_t* d, const Rgb16& c) {
-  const Xrgb16 x = ToXrgb(c);
-  const __m128i q0 = Drop4th(x.p[0]), q1 = Drop4th(x.p[1]), q2 = Drop4th(x.p[2]), q3 = Drop4th(x.p[3]);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(q0, _mm_slli_si128(q1, 12)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16),
-                   _mm_or_si128(_mm_srli_si128(q1, 4), _mm_slli_si128(q2, 8)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32),
-                   _mm_or_si128(_mm_srli_si128(q2, 8), _mm_slli_si128(q3, 4)));
+  const __m128i low8 = _mm_set1_epi16(0x00FF), high8 = _mm_set1_epi16(static_cast<short>(0xFF00));
+  const __m128i a = _mm_or_si128(_mm_and_si128(c.b, low8), _mm_slli_epi16(c.g, 8));
+  const __m128i m = _mm_or_si128(_mm_and_si128(c.r, low8), _mm_and_si128(c.b, high8));
+  const __m128i cc = _mm_or_si128(_mm_srli_epi16(c.g, 8), _mm_and_si128(c.r, high8));
+  const __m128i low16 = _mm_set1_epi32(0x0000FFFF), high16 = _mm_set1_epi32(static_cast<int>(0xFFFF0000u));
+  const __m128i x = _mm_or_si128(_mm_and_si128(a, low16), _mm_slli_epi32(m, 16));
+  const __m128i y = _mm_or_si128(_mm_and_si128(cc, low16), _mm_and_si128(a, high16));
+  const __m128i z = _mm_or_si128(_mm_srli_epi32(m, 16), _mm_and_si128(cc, high16));
+  const __m128 xyLo = _mm_castsi128_ps(_mm_unpacklo_epi32(x, y));  // x0 y0 x1 y1
+  const __m128 xyHi = _mm_castsi128_ps(_mm_unpackhi_epi32(x, y));  // x2 y2 x3 y3
+  const __m128 zxLo = _mm_castsi128_ps(_mm_unpacklo_epi32(z, x));  // z0 x0 z1 x1
+  const __m128 zxHi = _mm_castsi128_ps(_mm_unpackhi_epi32(z, x));  // z2 x2 z3 x3
+  const __m128 yzLo = _mm_castsi128_ps(_mm_unpacklo_epi32(y, z));  // y0 z0 y1 z1
+  const __m128 yzHi = _mm_castsi128_ps(_mm_unpackhi_epi32(y, z));  // y2 z2 y3 z3
+  const __m128 out0 = _mm_shuffle_ps(xyLo, zxLo, _MM_SHUFFLE(3, 0, 1, 0));  // x0 y0 z0 x1
+  const __m128 out1 = _mm_shuffle_ps(yzLo, xyHi, _MM_SHUFFLE(1, 0, 3, 2));  // y1 z1 x2 y2
+  const __m128 out2 = _mm_shuffle_ps(zxHi, yzHi, _MM_SHUFFLE(3, 2, 3, 0));  // z2 x3 y3 z3
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_castps_si128(out0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_castps_si128(out1));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_castps_si128(out2));
 }
 
 // Walks the line pairs; `rowOf(k)` is the destination row of picture line k. Runs of eight

@@ -2,6 +2,7 @@
 // processor check that chooses between them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -24,6 +25,27 @@ void IdctSse2(int16_t* block);
 
 // The transform of `kind`, or nullptr when this build has none for it.
 IdctFn IdctFunction(IdctKind kind);
+
+// The transform fused with the slice decoder's store: transforms `block` (16-byte aligned),
+// writes the 8x8 samples saturated to 0..255 to `dst` (line stride `stride`) and leaves all 64
+// coefficients zero, so that the next block needs no clearing. The samples are exactly those
+// of the in-place transform of the same kind followed by the store.
+using IdctPutFn = void (*)(int16_t* block, uint8_t* dst, ptrdiff_t stride);
+
+struct IdctPut {
+  IdctPutFn any;       // every block
+  IdctPutFn firstRow;  // only blocks whose coefficients 8..63 are all zero (rows 1-7 empty)
+};
+
+void IdctPortablePut(int16_t* block, uint8_t* dst, ptrdiff_t stride);
+void IdctPortablePutFirstRow(int16_t* block, uint8_t* dst, ptrdiff_t stride);
+#ifdef ORVANE_HAVE_IDCT_SSE2
+void IdctSse2Put(int16_t* block, uint8_t* dst, ptrdiff_t stride);
+void IdctSse2PutFirstRow(int16_t* block, uint8_t* dst, ptrdiff_t stride);
+#endif
+
+// The fused forms of `kind`, or nullptrs when this build has no transform of that kind.
+IdctPut IdctPutFunctions(IdctKind kind);
 // "portable", "mmx", "sse", "sse2".
 std::string_view IdctName(IdctKind kind);
 std::optional<IdctKind> IdctKindFromName(std::string_view name);

@@ -4,6 +4,7 @@
 // own decoder does; legal streams reach those limits, so the wrap is part of the result. It
 // is written in unsigned arithmetic so that wrapping is defined.
 #include <array>
+#include <cstring>
 
 #include "codec/idct.h"
 
@@ -114,6 +115,24 @@ void Column(int16_t* c) {
 void IdctPortable(int16_t* block) {
   for (int r = 0; r < 8; ++r) Row(block + 8 * r);
   for (int c = 0; c < 8; ++c) Column(block + c);
+}
+
+void IdctPortablePut(int16_t* block, uint8_t* dst, ptrdiff_t stride) {
+  IdctPortable(block);
+  for (int y = 0; y < 8; ++y, dst += stride)
+    for (int x = 0; x < 8; ++x) dst[x] = static_cast<uint8_t>(block[8 * y + x]);  // already 0..255
+  std::memset(block, 0, 64 * sizeof(int16_t));
+}
+
+// With rows 1-7 empty the row pass leaves them zero (their shortcut gives 0 x 8), so every
+// column takes its own shortcut: all eight lines are clip((row value + 32) >> 6), line 0's
+// values repeated.
+void IdctPortablePutFirstRow(int16_t* block, uint8_t* dst, ptrdiff_t stride) {
+  Row(block);
+  uint8_t line[8];
+  for (int x = 0; x < 8; ++x) line[x] = static_cast<uint8_t>(Clip(Sar(U(block[x]) + 32, 6)));
+  for (int y = 0; y < 8; ++y, dst += stride) std::memcpy(dst, line, 8);
+  std::memset(block, 0, 8 * sizeof(int16_t));
 }
 
 const int16_t* IdctClipTable() { return kClip.data() + 512; }

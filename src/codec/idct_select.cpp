@@ -49,6 +49,19 @@ IdctFn IdctFunction(IdctKind kind) {
   }
 }
 
+IdctPut IdctPutFunctions(IdctKind kind) {
+  switch (kind) {
+    case IdctKind::Portable:
+      return {IdctPortablePut, IdctPortablePutFirstRow};
+#ifdef ORVANE_HAVE_IDCT_SSE2
+    case IdctKind::Sse2:
+      return {IdctSse2Put, IdctSse2PutFirstRow};
+#endif
+    default:
+      return {nullptr, nullptr};
+  }
+}
+
 IdctKind AvailableIdctKind(IdctKind chosen) {
   for (int k = static_cast<int>(chosen); k > static_cast<int>(IdctKind::Portable); --k)
     if (IdctFunction(static_cast<IdctKind>(k)) != nullptr) return static_cast<IdctKind>(k);

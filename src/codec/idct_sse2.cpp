@@ -93,16 +93,8 @@ inline __m128i RowPass(__m128i x, const RowTable& table, const Rounder& rounder)
   return _mm_packs_epi32(low, high);
 }
 
-}  // namespace
-
-void IdctSse2(int16_t* block) {
-  // Callers align the block, but unaligned loads cost nothing extra on aligned data and keep
-  // a stray caller from faulting.
-  __m128i* rows = reinterpret_cast<__m128i*>(block);
-  __m128i x[8];
-  for (int r = 0; r < 8; ++r)
-    x[r] = RowPass(_mm_loadu_si128(rows + r), kRowTables[static_cast<size_t>(kGroupOfRow[r])], kRowRounders[r]);
-
+// The column pass on the eight row results; out[r] is line r, signed 16-bit.
+inline void ColumnPass(const __m128i x[8], __m128i out[8]) {
   const __m128i tan1 = Load(kTan1.v), tan2 = Load(kTan2.v), tan3m1 = Load(kTan3m1.v), cos4 = Load(kCos4.v);
 
   // Odd half.
@@ -131,14 +123,79 @@ void IdctSse2(int16_t* block) {
   const __m128i a1 = _mm_adds_epi16(tm04, tm26);
   const __m128i a2 = _mm_subs_epi16(tm04, tm26);
 
-  _mm_storeu_si128(rows + 0, _mm_srai_epi16(_mm_adds_epi16(a0, b0), 6));
-  _mm_storeu_si128(rows + 1, _mm_srai_epi16(_mm_adds_epi16(a1, b1), 6));
-  _mm_storeu_si128(rows + 2, _mm_srai_epi16(_mm_adds_epi16(a2, b2), 6));
-  _mm_storeu_si128(rows + 3, _mm_srai_epi16(_mm_adds_epi16(a3, b3), 6));
-  _mm_storeu_si128(rows + 4, _mm_srai_epi16(_mm_subs_epi16(a3, b3), 6));
-  _mm_storeu_si128(rows + 5, _mm_srai_epi16(_mm_subs_epi16(a2, b2), 6));
-  _mm_storeu_si128(rows + 6, _mm_srai_epi16(_mm_subs_epi16(a1, b1), 6));
-  _mm_storeu_si128(rows + 7, _mm_srai_epi16(_mm_subs_epi16(a0, b0), 6));
+  out[0] = _mm_srai_epi16(_mm_adds_epi16(a0, b0), 6);
+  out[1] = _mm_srai_epi16(_mm_adds_epi16(a1, b1), 6);
+  out[2] = _mm_srai_epi16(_mm_adds_epi16(a2, b2), 6);
+  out[3] = _mm_srai_epi16(_mm_adds_epi16(a3, b3), 6);
+  out[4] = _mm_srai_epi16(_mm_subs_epi16(a3, b3), 6);
+  out[5] = _mm_srai_epi16(_mm_subs_epi16(a2, b2), 6);
+  out[6] = _mm_srai_epi16(_mm_subs_epi16(a1, b1), 6);
+  out[7] = _mm_srai_epi16(_mm_subs_epi16(a0, b0), 6);
+}
+
+inline void Transform(const int16_t* block, __m128i out[8]) {
+  const __m128i* rows = reinterpret_cast<const __m128i*>(block);
+  __m128i x[8];
+  for (int r = 0; r < 8; ++r)
+    x[r] = RowPass(_mm_loadu_si128(rows + r), kRowTables[static_cast<size_t>(kGroupOfRow[r])], kRowRounders[r]);
+  ColumnPass(x, out);
+}
+
+// Two lines of packed bytes, the upper one in the low half.
+inline void StoreLines8(uint8_t* dst, ptrdiff_t stride, __m128i bytes) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), bytes);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + stride), _mm_unpackhi_epi64(bytes, bytes));
+}
+
+// Two lines at once: the unsigned saturating pack is the store's clamp to 0..255.
+inline void StoreLines(uint8_t* dst, ptrdiff_t stride, __m128i upper, __m128i lower) {
+  StoreLines8(dst, stride, _mm_packus_epi16(upper, lower));
+}
+
+}  // namespace
+
+void IdctSse2(int16_t* block) {
+  // Callers align the block, but unaligned loads cost nothing extra on aligned data and keep
+  // a stray caller from faulting.
+  __m128i out[8];
+  Transform(block, out);
+  __m128i* rows = reinterpret_cast<__m128i*>(block);
+  for (int r = 0; r < 8; ++r) _mm_storeu_si128(rows + r, out[r]);
+}
+
+void IdctSse2Put(int16_t* block, uint8_t* dst, ptrdiff_t stride) {
+  __m128i out[8];
+  Transform(block, out);
+  __m128i* rows = reinterpret_cast<__m128i*>(block);
+  const __m128i zero = _mm_setzero_si128();
+  for (int r = 0; r < 8; ++r) _mm_storeu_si128(rows + r, zero);
+  for (int r = 0; r < 8; r += 2, dst += 2 * stride) StoreLines(dst, stride, out[r], out[r + 1]);
+}
+
+// Rows 1-7 empty. Their row results are constants: rows 1 and 2 give 1 in every column (their
+// rounding constants 3597 and 2260 reach 2^11), the others 0. Put through the column pass, that
+// leaves three distinct lines built from row 0's result x: (x + 2) >> 6 for line 0,
+// (x - 1) >> 6 for lines 3 and 4 and x >> 6 for the rest, with the same saturating steps as
+// the full pass takes. The same values as the full transform for a fraction of its work.
+void IdctSse2PutFirstRow(int16_t* block, uint8_t* dst, ptrdiff_t stride) {
+  __m128i* rows = reinterpret_cast<__m128i*>(block);
+  const __m128i x = RowPass(_mm_loadu_si128(rows), kRowTables[0], kRowRounders[0]);
+  _mm_storeu_si128(rows, _mm_setzero_si128());
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i plus = _mm_adds_epi16(x, one);     // a0 = x + x2, x2 = 1
+  const __m128i minus = _mm_subs_epi16(x, one);    // a3 = x - x2
+  const __m128i line0 = _mm_srai_epi16(_mm_adds_epi16(plus, one), 6);  // a0 + b0, b0 = x1 = 1
+  const __m128i line3 = _mm_srai_epi16(minus, 6);                      // a3 +- b3, b3 = 0
+  const __m128i line7 = _mm_srai_epi16(_mm_subs_epi16(plus, one), 6);  // a0 - b0
+  const __m128i middle = _mm_srai_epi16(x, 6);                         // a1, a2 +- 0
+  const __m128i l01 = _mm_packus_epi16(line0, middle);
+  const __m128i l23 = _mm_packus_epi16(middle, line3);
+  const __m128i l45 = _mm_packus_epi16(line3, middle);
+  const __m128i l67 = _mm_packus_epi16(middle, line7);
+  StoreLines8(dst, stride, l01);
+  StoreLines8(dst + 2 * stride, stride, l23);
+  StoreLines8(dst + 4 * stride, stride, l45);
+  StoreLines8(dst + 6 * stride, stride, l67);
 }
 
 }  // namespace orvane::codec

@@ -13,47 +13,81 @@ void BuildDequantMatrix(int quantiserScale, uint16_t* matrix) {
   for (int k = 0; k < 64; ++k) matrix[k] = static_cast<uint16_t>(kDefaultIntraMatrix[k] * quantiserScale);
 }
 
+// Every coefficient of every coded block passes through here, so the loop refills the cache
+// once per code and reads all fields of a code from the same 64-bit value, with the common
+// short codes resolved by a single table lookup.
+int ReadCoefficients(BitReader& bits, const uint16_t* dequant, int16_t* block) {
+  BitReader r = bits;  // a local copy, which the compiler keeps in registers
+  unsigned touched = 0;
+  for (unsigned p = 1;;) {
+    r.Fill();
+    const uint64_t c = r.Bits();
+    FastCode code = detail::kFirstFastTable[c >> 56];
+    unsigned run, magnitude, negative;
+    if (code.kind == FastKind::EndOfBlock) {
+      r.Drop(2);
+      bits = r;
+      return static_cast<int>(touched);
+    }
+    if (code.kind == FastKind::Escape) {
+      // 000001, a 6-bit run, an 8-bit level L; L = 0 or 128 is followed by 8 more bits x.
+      run = static_cast<unsigned>(c >> 52) & 63;
+      const unsigned l = static_cast<unsigned>(c >> 44) & 255;
+      if ((l & 127) == 0) {
+        const unsigned x = static_cast<unsigned>(c >> 36) & 255;
+        // L = 0: level x. L = 128: level x - 256, and x = 0 is no coefficient at all.
+        negative = (l != 0 && x != 0) ? 1 : 0;
+        magnitude = negative ? 256 - x : x;
+        r.Drop(28);
+      } else {
+        negative = l >> 7;
+        magnitude = negative ? 256 - l : l;
+        r.Drop(20);
+      }
+    } else {
+      if (code.kind == FastKind::Long) {
+        code = detail::kLongFastTable[static_cast<unsigned>(c >> 48) & 1023];
+        if (code.kind == FastKind::Invalid) {  // twelve or more leading zeros: not a code
+          bits = r;
+          return -1;
+        }
+      }
+      run = code.run;
+      magnitude = code.level;
+      negative = static_cast<unsigned>((c << code.length) >> 63);  // the sign bit after the code
+      r.Drop(code.length + 1);
+    }
+    p += run;
+    if (p >= 64) {
+      bits = r;
+      return -1;
+    }
+    const unsigned k = kZigzag[p];
+    // The transform's inputs are limited to -2048..2047.
+    const uint32_t m = (magnitude * dequant[k]) >> 2;
+    const uint32_t limit = 2047 + negative;
+    const uint32_t v = m < limit ? m : limit;
+    block[k] = static_cast<int16_t>(negative ? 0u - v : v);
+    touched |= k;
+    ++p;
+  }
+}
+
 bool ReadBlock(BitReader& bits, const uint16_t* dequant, int16_t* block) {
   std::memset(block, 0, 64 * sizeof(int16_t));
   // The DC value is the sample level itself: neither predicted nor dequantised.
   block[0] = static_cast<int16_t>(bits.Read(8) * 8);
-  for (int p = 1;; ++p) {
-    const uint32_t ahead = bits.Peek(16);
-    if (ahead < 16) return false;  // twelve or more leading zeros: not a code
-    const CoefficientCode& code = LookupCoefficientCode(ahead);
-    bits.Skip(code.length);
-    if (code.kind == CodeKind::EndOfBlock) return true;
-    int run;
-    int level;
-    if (code.kind == CodeKind::Escape) {
-      run = static_cast<int>(bits.Read(6));
-      const int l = static_cast<int>(bits.Read(8));
-      if (l == 0) {
-        level = static_cast<int>(bits.Read(8));  // 0..255
-      } else if (l == 128) {
-        const int x = static_cast<int>(bits.Read(8));
-        level = x == 0 ? 0 : x - 256;  // -255..-1; x = 0 is no coefficient at all
-      } else {
-        level = l < 128 ? l : l - 256;
-      }
-    } else {
-      run = code.run;
-      level = bits.Read(1) ? -static_cast<int>(code.level) : code.level;
-    }
-    p += run;
-    if (p >= 64) return false;
-    const int k = kZigzag[static_cast<size_t>(p)];
-    const uint32_t magnitude = static_cast<uint32_t>(level < 0 ? -level : level);
-    const uint32_t m = (magnitude * dequant[k]) >> 2;
-    // The transform's inputs are limited to -2048..2047.
-    block[k] = level < 0 ? static_cast<int16_t>(-static_cast<int32_t>(m < 2048 ? m : 2048))
-                         : static_cast<int16_t>(m < 2047 ? m : 2047);
-  }
+  return ReadCoefficients(bits, dequant, block) >= 0;
 }
 
 SliceDecoder::SliceDecoder() {
   std::memset(block_, 0, sizeof block_);
   std::memset(dequant_, 0, sizeof dequant_);  // the matrix of scale 0
+}
+
+void SliceDecoder::SetIdct(IdctKind kind) {
+  const IdctPut put = IdctPutFunctions(kind);
+  put_ = put.any != nullptr ? put : IdctPutFunctions(IdctKind::Portable);
 }
 
 int SliceDecoder::DecodeSlices(const SliceFrame& frame, uint8_t* picture, const uint8_t* data,
@@ -74,6 +108,31 @@ int SliceDecoder::DecodeSlices(const SliceFrame& frame, uint8_t* picture, const 
   return 1;
 }
 
+// One block: DC, coefficients, transform and store. Most blocks of a picture carry a DC alone;
+// the transform of a DC of 8 x d alone is d everywhere, in every transform we have, so those
+// are stored without one. Blocks whose coefficients stay in row 0 take the transform's short
+// form, which gives the same samples.
+inline bool SliceDecoder::DecodeBlock(BitReader& bits, uint8_t* dst, ptrdiff_t stride) {
+  bits.Fill();
+  const uint64_t c = bits.Bits();
+  const unsigned dc = static_cast<unsigned>(c >> 56);
+  if (((c >> 54) & 3) == 2) {  // the DC, then the end of block
+    bits.Drop(10);
+    const uint64_t line = 0x0101010101010101ull * dc;
+    for (int y = 0; y < 8; ++y, dst += stride) std::memcpy(dst, &line, 8);
+    return true;
+  }
+  bits.Drop(8);
+  const int touched = ReadCoefficients(bits, dequant_, block_);
+  if (touched < 0) {
+    std::memset(block_, 0, sizeof block_);  // the next frame starts from a clear block
+    return false;
+  }
+  block_[0] = static_cast<int16_t>(dc * 8);
+  (touched < 8 ? put_.firstRow : put_.any)(block_, dst, stride);
+  return true;
+}
+
 bool SliceDecoder::DecodeSlice(const SliceFrame& frame, BitReader& bits, uint8_t* picture) {
   if (bits.Read(24) != 0x000001) return false;
   const int row = static_cast<int>(bits.Read(5));
@@ -81,45 +140,40 @@ bool SliceDecoder::DecodeSlice(const SliceFrame& frame, BitReader& bits, uint8_t
   const int columns = w / 16;
   if (row >= frame.height / 16) return false;
 
+  const ptrdiff_t stride = w;
+  const ptrdiff_t chromaStride = w / 2;
   uint8_t* const luma = picture + static_cast<size_t>(16 * row) * static_cast<size_t>(w);
   const size_t chromaPlane = static_cast<size_t>(w) * static_cast<size_t>(frame.height) / 4;
   uint8_t* const cb = picture + static_cast<size_t>(w) * static_cast<size_t>(frame.height) +
                       static_cast<size_t>(8 * row) * static_cast<size_t>(w / 2);
   uint8_t* const cr = cb + chromaPlane;
 
-  for (int c = 0; c < columns; ++c) {
-    unsigned pattern = 0xF;
-    if (!frame.allBlocksCoded) {
-      const int n = static_cast<int>(bits.Read(6));
-      if (n == 0) return true;
-      c += n - 1;
-      // The increment is not bounded by the syntax; a macroblock outside the row is an error.
-      if (c >= columns) return false;
-      pattern = bits.Read(4);
+  if (frame.allBlocksCoded) {
+    for (int c = 0; c < columns; ++c) {
+      uint8_t* const y = luma + 16 * c;
+      if (!DecodeBlock(bits, y, stride) || !DecodeBlock(bits, y + 8, stride) ||
+          !DecodeBlock(bits, y + 8 * stride, stride) || !DecodeBlock(bits, y + 8 * stride + 8, stride) ||
+          !DecodeBlock(bits, cb + 8 * c, chromaStride) || !DecodeBlock(bits, cr + 8 * c, chromaStride))
+        return false;
     }
+    return true;
+  }
+
+  for (int c = 0; c < columns; ++c) {
+    const int n = static_cast<int>(bits.Read(6));
+    if (n == 0) return true;
+    c += n - 1;
+    // The increment is not bounded by the syntax; a macroblock outside the row is an error.
+    if (c >= columns) return false;
+    const unsigned pattern = bits.Read(4);
     for (int j = 0; j < 4; ++j) {
       if (!(pattern & (1u << j))) continue;  // uncoded luma keeps its earlier pixels
-      if (!ReadBlock(bits, dequant_, block_)) return false;
-      StoreBlock(luma + static_cast<size_t>(8 * (j >> 1)) * static_cast<size_t>(w) + 16 * c + 8 * (j & 1), w);
+      if (!DecodeBlock(bits, luma + static_cast<ptrdiff_t>(8 * (j >> 1)) * stride + 16 * c + 8 * (j & 1), stride))
+        return false;
     }
-    if (!ReadBlock(bits, dequant_, block_)) return false;
-    StoreBlock(cb + 8 * c, w / 2);
-    if (!ReadBlock(bits, dequant_, block_)) return false;
-    StoreBlock(cr + 8 * c, w / 2);
+    if (!DecodeBlock(bits, cb + 8 * c, chromaStride) || !DecodeBlock(bits, cr + 8 * c, chromaStride)) return false;
   }
   return true;
-}
-
-void SliceDecoder::StoreBlock(uint8_t* dst, int stride) {
-  idct_(block_);
-  // The portable transform already gives 0..255; the others give signed values.
-  for (int y = 0; y < 8; ++y, dst += stride) {
-    const int16_t* src = block_ + 8 * y;
-    for (int x = 0; x < 8; ++x) {
-      const int v = src[x];
-      dst[x] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
-    }
-  }
 }
 
 }  // namespace orvane::codec

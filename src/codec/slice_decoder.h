@@ -29,11 +29,18 @@ void BuildDequantMatrix(int quantiserScale, uint16_t* matrix);
 // the block; the block then holds what was read so far.
 bool ReadBlock(BitReader& bits, const uint16_t* dequant, int16_t* block);
 
+// Reads the coefficient codes that follow a block's DC, up to end of block, into `block`,
+// whose positions the codes reach must be zero. Returns the OR of the raster indices written
+// (0 when there were none: below 8 only row 0 can be non-zero), or -1 on an invalid code or a
+// run that leaves the block. ReadBlock is this after the clear and the DC.
+int ReadCoefficients(BitReader& bits, const uint16_t* dequant, int16_t* block);
+
 class SliceDecoder {
  public:
   SliceDecoder();
 
-  void SetIdct(IdctFn idct) { idct_ = idct ? idct : IdctPortable; }
+  // The transform of `kind`; a kind this build lacks gives the portable one.
+  void SetIdct(IdctKind kind);
 
   // Decodes every indexed slice of `data` (the frame, `length` bytes, start code included)
   // into `picture` (at least W x H x 3/2 bytes). 1 when all slices decoded, 0 at the first bad
@@ -42,12 +49,13 @@ class SliceDecoder {
 
  private:
   bool DecodeSlice(const SliceFrame& frame, BitReader& bits, uint8_t* picture);
-  void StoreBlock(uint8_t* dst, int stride);
+  bool DecodeBlock(BitReader& bits, uint8_t* dst, ptrdiff_t stride);
 
+  // All zero between blocks: the transform's store clears what a block used.
   alignas(16) int16_t block_[64];
   uint16_t dequant_[64];
   int dequantScale_ = 0;  // the scale dequant_ was built for; 0 = not built
-  IdctFn idct_ = IdctPortable;
+  IdctPut put_{IdctPortablePut, IdctPortablePutFirstRow};
 };
 
 }  // namespace orvane::codec

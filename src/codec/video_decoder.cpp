@@ -1,6 +1,8 @@
 // Frame header, slice index and picture geometry of the recorder's video frames.
 #include "codec/video_decoder.h"
 
+#include <cstring>
+
 namespace orvane::codec {
 namespace {
 
@@ -46,7 +48,7 @@ void VideoDecoder::SetIdct(IdctKind kind) {
     fn = IdctPortable;
   }
   idctKind_ = kind;
-  slices_.SetIdct(fn);
+  slices_.SetIdct(kind);
 }
 
 uint32_t VideoDecoder::ParseFrame(const uint8_t* data, uint32_t length) {
@@ -96,22 +98,30 @@ uint32_t VideoDecoder::ParseFrame(const uint8_t* data, uint32_t length) {
   }
   if (quantiserScale == 15) return 0;
 
-  // One pass with a 32-bit window. It starts as all ones, so a slice start code counts only
-  // when all four of its bytes lie in the slice area.
-  uint32_t window = 0xFFFFFFFFu;
+  // Start codes are found by their 01 byte, which compressed data holds rarely, with memchr;
+  // the two bytes before it must be 00. This finds exactly what a byte-by-byte pass with a
+  // 32-bit window finds: the window starts as all ones, so a start code counts only when all
+  // four of its bytes lie at offset 5 or later, that is, its 01 at offset 7 or later, and its
+  // fourth byte must lie inside the frame.
   int found = 0;
   uint32_t stop = length;
-  for (uint32_t i = 5; i < length; ++i) {
-    window = (window << 8) | data[i];
-    if (window >= 0x000001F8u && window <= 0x000001FDu) {  // next frame or an audio packet
-      stop = i;
+  for (uint32_t one = 7; one + 1 < length; ++one) {
+    const void* hit = std::memchr(data + one, 0x01, length - 1 - one);
+    if (hit == nullptr) break;
+    one = static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - data);
+    if (data[one - 1] != 0 || data[one - 2] != 0) continue;
+    const uint8_t code = data[one + 1];
+    if (code >= 0xF8 && code <= 0xFD) {  // next frame or an audio packet
+      stop = one + 1;
       break;
     }
-    if ((window >> 8) == 0x000001u) {
-      if (found < kMaxSlices) sliceOffsets[found] = i - 3;
-      ++found;
-    }
+    if (found < kMaxSlices) sliceOffsets[found] = one - 2;
+    ++found;
   }
+  // The window as the search left it: the last four bytes it looked at.
+  uint32_t window = 0xFFFFFFFFu;
+  const uint32_t seen = stop < length ? stop + 1 : length;
+  for (uint32_t i = seen >= 9 ? seen - 4 : 5; i < seen; ++i) window = (window << 8) | data[i];
   startCodeWindow = window;
   sliceCount = found;
   GeometryForSlices(found, pictureWidth, pictureHeight);

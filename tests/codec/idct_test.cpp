@@ -190,5 +190,58 @@ TEST(Idct, SimdTransformsAgreeWithPortable) {
   }
 }
 
+// The slice decoder's fused transform-and-store against the in-place transform followed by the
+// saturating store: the same samples at the given stride, nothing written beside them, and a
+// block left all zero. The first-row form is checked on blocks whose rows 1-7 are empty, for
+// every DC, with AC values of every size (including ones the column pass saturates on).
+TEST(Idct, FusedStoreMatchesTransformThenStore) {
+  std::mt19937 random(99);
+  auto any = [&](int limit) { return static_cast<int16_t>(static_cast<int>(random() % (2 * limit)) - limit); };
+  std::vector<Block> blocks, firstRow;
+  for (int n = 0; n < 4000; ++n) {
+    Block b;
+    b.v[0] = static_cast<int16_t>(8 * static_cast<int>(random() % 256));
+    const int limit = n % 3 == 0 ? 2048 : n % 3 == 1 ? 256 : 16;
+    const int count = static_cast<int>(random() % 12);
+    for (int k = 0; k < count; ++k) b.v[1 + random() % 63] = any(limit);
+    blocks.push_back(b);
+    Block r;
+    r.v[0] = n < 256 ? static_cast<int16_t>(8 * n) : any(2048);
+    for (size_t k = 1; k < 8; ++k)
+      if (n >= 256 && random() % 2) r.v[k] = any(limit);
+    firstRow.push_back(r);
+  }
+  for (int16_t a : {int16_t{-2048}, int16_t{2047}}) {
+    Block same, row;
+    for (size_t k = 0; k < 64; ++k) same.v[k] = a;
+    for (size_t k = 0; k < 8; ++k) row.v[k] = a;
+    blocks.push_back(same);
+    firstRow.push_back(row);
+  }
+  blocks.insert(blocks.end(), firstRow.begin(), firstRow.end());
+
+  constexpr ptrdiff_t kStride = 19;
+  constexpr uint8_t kSentinel = 0xA5;
+  for (const Transform& t : AvailableTransforms()) {
+    SCOPED_TRACE(std::string(IdctName(t.kind)));
+    const IdctPut put = IdctPutFunctions(t.kind);
+    ASSERT_NE(put.any, nullptr);
+    ASSERT_NE(put.firstRow, nullptr);
+    for (int form = 0; form < 2; ++form) {
+      const std::vector<Block>& set = form == 0 ? blocks : firstRow;
+      for (size_t n = 0; n < set.size(); ++n) {
+        const Block out = Transformed(t.fn, set[n]);
+        std::vector<uint8_t> want(8 * kStride, kSentinel), got(8 * kStride, kSentinel);
+        for (size_t i = 0; i < 64; ++i)
+          want[(i / 8) * kStride + i % 8] = static_cast<uint8_t>(Stored(out.v[i]));
+        Block work = set[n];
+        (form == 0 ? put.any : put.firstRow)(work.v.data(), got.data(), kStride);
+        ASSERT_EQ(got, want) << (form == 0 ? "any" : "first row") << " block " << n;
+        ASSERT_EQ(work.v, Block{}.v) << (form == 0 ? "any" : "first row") << " block " << n << " not cleared";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvane::codec

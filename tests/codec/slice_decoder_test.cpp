@@ -40,6 +40,26 @@ TEST(CoefficientCode, EveryLookaheadResolvesToItsOwnPrefix) {
   EXPECT_EQ(space, 65536u - 16u);  // complete apart from the twelve-zero prefix
 }
 
+// The decoder's two-table form of the code resolves every look-ahead as the class tables do,
+// and refuses the twelve-zero prefix.
+TEST(CoefficientCode, FastTablesAgreeWithTheClassTables) {
+  for (uint32_t v = 0; v < 16; ++v) EXPECT_EQ(LookupFastCode(v).kind, FastKind::Invalid) << v;
+  for (uint32_t v = 16; v < 65536; ++v) {
+    const CoefficientCode& code = LookupCoefficientCode(v);
+    const FastCode fast = LookupFastCode(v);
+    const FastKind kind = code.kind == CodeKind::RunLevel     ? FastKind::RunLevel
+                          : code.kind == CodeKind::EndOfBlock ? FastKind::EndOfBlock
+                          : code.kind == CodeKind::Escape     ? FastKind::Escape
+                                                              : FastKind::Invalid;
+    ASSERT_EQ(fast.kind, kind) << std::hex << v;
+    ASSERT_EQ(fast.length, code.length) << std::hex << v;
+    if (kind == FastKind::RunLevel) {
+      ASSERT_EQ(fast.run, code.run) << std::hex << v;
+      ASSERT_EQ(fast.level, code.level) << std::hex << v;
+    }
+  }
+}
+
 TEST(CoefficientCode, ZigzagWalksTheAntiDiagonals) {
   // Independent construction: diagonal d = row + column, alternating direction, starting
   // with (0,0), then (0,1), (1,0).

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -294,6 +295,75 @@ TEST(VideoDecoder, KeyPictureStoresEveryBlockInItsPlace) {
       EXPECT_EQ(Decode(d, frame, pic), 1);
       EXPECT_EQ(pic, expected);  // also nothing written beyond W x H x 3/2
     }
+  }
+}
+
+// The decoder stores a block that carries a DC alone without a transform, and transforms a
+// block whose coefficients stay in row 0 in a shorter form; both must give what the full
+// transform gives. A zero-level escape adds a coefficient of 0 that forces a longer form on
+// the same values: in row 1 the full transform, in row 0 the first-row form.
+TEST(VideoDecoder, BlockShortcutsMatchTheFullTransform) {
+  constexpr int kScale = 5;
+  struct Coded {
+    int dc;
+    int level;    // at scan 1 (raster 1), 0 for none
+    int zeroAt;   // scan position of a zero-level escape, 0 for none
+  };
+  auto coded = [](int r, int c, int j) {
+    const int n = (r * 40 + c) * 6 + j;
+    const int dc = (n * 37) & 255;
+    const int level = (n / 4) % 2 ? 1 + (n / 8) % 20 : -(1 + (n / 8) % 20);
+    switch (n % 5) {
+      case 0:
+        return Coded{dc, 0, 0};       // DC alone: no transform
+      case 1:
+        return Coded{dc, 0, 1};       // DC and a zero in row 0: first-row form
+      case 2:
+        return Coded{dc, 0, 2};       // DC and a zero at raster 8: full transform
+      case 3:
+        return Coded{dc, level, 0};   // first-row form
+      default:
+        return Coded{dc, level, 2};   // full transform
+    }
+  };
+  const std::vector<uint8_t> frame = KeyFrame(17, kScale, [&](BitWriter& w, int r, int c, int j) {
+    const Coded b = coded(r, c, j);
+    w.Put(static_cast<uint32_t>(b.dc), 8);
+    int p = 1;
+    if (b.zeroAt == 1) testing::PutEscape(w, 0, 0x0000, 16), p = 2;
+    if (b.level != 0) testing::PutEscape(w, 0, static_cast<uint32_t>(b.level) & 0xFF, 8), p = 2;
+    if (b.zeroAt == 2) testing::PutEscape(w, 2 - p, 0x0000, 16);
+    w.Put(0b10, 2);
+  });
+  for (IdctKind kind : {IdctKind::Portable, IdctKind::Mmx, IdctKind::Sse, IdctKind::Sse2}) {
+    const IdctFn fn = IdctFunction(kind);
+    if (!fn) continue;
+    SCOPED_TRACE(std::string(IdctName(kind)));
+    std::vector<uint8_t> expected = FreshPicture();
+    for (int r = 0; r < 17; ++r)
+      for (int c = 0; c < 40; ++c)
+        for (int j = 0; j < 6; ++j) {
+          const Coded b = coded(r, c, j);
+          alignas(16) int16_t block[64] = {};
+          block[0] = static_cast<int16_t>(8 * b.dc);
+          const int magnitude = ((b.level < 0 ? -b.level : b.level) * 16 * kScale) >> 2;  // matrix[1] = 16
+          block[1] = static_cast<int16_t>(b.level < 0 ? -magnitude : magnitude);
+          fn(block);
+          const bool luma = j < 4;
+          const int stride = luma ? 640 : 320;
+          const size_t base = luma ? static_cast<size_t>((16 * r + 8 * (j >> 1)) * 640 + 16 * c + 8 * (j & 1))
+                                   : static_cast<size_t>(640 * 272 + (j == 5 ? 320 * 136 : 0) + 8 * r * 320 + 8 * c);
+          for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+              expected[base + static_cast<size_t>(y * stride + x)] =
+                  static_cast<uint8_t>(std::clamp<int>(block[8 * y + x], 0, 255));
+        }
+    TestDecoder d(5);
+    d.SetIdct(kind);
+    ASSERT_NE(Parse(d, frame), 0u);
+    std::vector<uint8_t> pic = FreshPicture();
+    EXPECT_EQ(Decode(d, frame, pic), 1);
+    EXPECT_EQ(pic, expected);
   }
 }
 
