@@ -385,7 +385,7 @@ int AviWriter::WriteVideo(const uint8_t* data, int keyFrame) {
   if (data == nullptr) return AviStatus::kNoData;
 
   const bool key = m_nVideoFrames == 0 || keyFrame != 0;
-  const int64_t position = m_nVideoFrames;
+  const int64_t position = m_nVideoFrames.load();
   m_nState.store(AviState::kWriting);
 
   CompressedStream& cs = *m_pAviCompressedStream;
@@ -487,7 +487,7 @@ int AviWriter::WriteAudio(const uint8_t* data, uint32_t length) {
     AVPacket* pkt = m_pAviCompressedStream->packet;
     pkt->data = const_cast<uint8_t*>(out);
     pkt->size = static_cast<int>(bytes);
-    pkt->pts = pkt->dts = m_nAudioSamples;
+    pkt->pts = pkt->dts = m_nAudioSamples.load();
     pkt->duration = samples;
     pkt->flags = AV_PKT_FLAG_KEY;
     pkt->stream_index = m_pAudioStreamInterface->index;

@@ -171,9 +171,10 @@ class AviWriter {
   bool m_bFileCreated = false;
   bool m_bVideoStored = false;  // the video stream has its first chunk
   bool m_bFormatReady = false;
-  int m_nVideoFrames = 0;
-  int m_nAudioSamples = 0;
-  int m_nWriteErrors = 0;
+  // Counted under the write lock, read by other threads (the user interface's status).
+  std::atomic<int> m_nVideoFrames{0};
+  std::atomic<int> m_nAudioSamples{0};
+  std::atomic<int> m_nWriteErrors{0};
   uint16_t m_wBlockAlign = 1;
   int m_nAudioFormat = kAudioALaw;
   int m_nSampleRate = 16000;
