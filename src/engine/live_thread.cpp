@@ -30,7 +30,6 @@ int PlaybackEngine::RunLive() {
   stream::FrameRecord audio(net::NetClient::kAudioBufferSize);
   const platform::Event* videoReady = netClient_.VideoQueue().GetDataEvent();
   const platform::Event* audioReady = netClient_.AudioQueue().GetDataEvent();
-  stopEvent_.Reset();
   waveOutput_.Start();
   int width = 0, height = 0;  // of the last decoded picture
 

@@ -42,7 +42,6 @@ struct PlaybackEngine::PlaybackBuffers {
 
 int PlaybackEngine::RunPlayback() {
   PlaybackBuffers b;
-  stopEvent_.Reset();
   Request(kRequestForward);
   waveOutput_.Start();
   frameStartTick_ = 0;

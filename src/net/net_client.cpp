@@ -283,7 +283,6 @@ void NetClient::DrainBriefly(SocketHandle s) {
 }
 
 int NetClient::Run() {
-  stopEvent_.Reset();
   uint32_t lastReceive = Now();
   while (running_.load() != 0) {
     if (stopEvent_.IsSet()) {

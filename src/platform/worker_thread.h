@@ -19,7 +19,9 @@ class WorkerThread {
   WorkerThread(const WorkerThread&) = delete;
   WorkerThread& operator=(const WorkerThread&) = delete;
 
-  // Sets running to 1 and starts a thread that calls Run. Returns 1; 0 when a thread already
+  // Sets running to 1, resets the stop event and starts a thread that calls Run. The body must
+  // not reset the event itself: a Stop that comes before the new thread runs would be lost
+  // and the join would wait for ever. Returns 1; 0 when a thread already
   // exists; 0x80070000 | errno when the thread cannot be created. The priority is accepted
   // for the callers' sake; threads here all run at the normal priority.
   uint32_t Start(int priority = 0);

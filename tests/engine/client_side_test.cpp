@@ -203,6 +203,24 @@ TEST_F(ClientSide, SilenceReconnectsAndTheRecorderEndingTheSessionIsReported) {
   }
 }
 
+// A disconnect or stop right after the start, before the new threads have run, ends them.
+TEST_F(ClientSide, StopsRightAfterStartsAreNotLost) {
+  const uint16_t port = FreePort();
+  for (int i = 0; i < 30; ++i) {
+    engine_->Connect("127.0.0.1", port, 0, "x");
+    engine_->Disconnect();
+    EXPECT_FALSE(engine_->HasThread());
+  }
+  const std::string path = dir_.File("empty.QRF");
+  test::WriteFile(path, std::vector<uint8_t>(4096, 0));
+  engine_->SetMode(kModePlayer, 4);
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_EQ(engine_->OpenSource(path, 0), 1);
+    engine_->Stop();
+    EXPECT_FALSE(engine_->HasThread());
+  }
+}
+
 TEST_F(ClientSide, ModeChangesEndTheSession) {
   test::Sim sim({"--port", "0"});
   ASSERT_EQ(engine_->Connect("127.0.0.1", sim.port, 0, "secret"), 1);
