@@ -109,9 +109,9 @@ void BM_ScanBackward(benchmark::State& state) {
   state.counters["frames"] = double(frames) / double(state.iterations());
 }
 
-BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ScanForward)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ScanBackward)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainSequentialRead)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ScanForward)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ScanBackward)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 
