@@ -300,9 +300,12 @@ TEST_F(NetClientTest, AConnectThatDoesNotCompleteInTimeIsRetried) {
   client->SetDirectLogin("127.0.0.1", full.Port(), 0, "secret");
   ASSERT_EQ(client->Start(), 1u);
   ASSERT_TRUE(WaitFor([&] { return client->GetConnectionState() == NetClient::kConnecting; }));
-  time.now += 7001;
-  EXPECT_TRUE(WaitFor([&] { return client->GetConnectionState() == NetClient::kIdle; }))
-      << "the connect gave up";
+  // The clock moves on while we look, so the time-out comes whenever the connect began to
+  // count (the state says connecting a moment before the connect takes the time).
+  EXPECT_TRUE(WaitFor([&] {
+    time.now += 100;
+    return client->GetConnectionState() == NetClient::kIdle;
+  })) << "the connect gave up";
   EXPECT_TRUE(WaitFor([&] { return client->GetConnectionState() == NetClient::kConnecting; }))
       << "and starts again";
   EXPECT_TRUE(messages.Get().empty()) << "an unanswered connect is not a rejected login";
