@@ -83,7 +83,7 @@ bool WaveOutput::ReadPosition(bool evenAlways, uint32_t* position) {
   return true;
 }
 
-bool WaveOutput::MakeRoom(uint32_t length, uint32_t unit, bool evenAlways, uint32_t* keep) {
+bool WaveOutput::MakeRoom(uint64_t length, uint32_t unit, bool evenAlways, uint32_t* keep) {
   uint32_t position = 0;
   if (!ReadPosition(evenAlways, &position)) return false;
   if (WriterAhead(written, position, ringSize)) {
@@ -92,8 +92,8 @@ bool WaveOutput::MakeRoom(uint32_t length, uint32_t unit, bool evenAlways, uint3
     buffered = 0;  // the device has overtaken the writer
   }
   const uint64_t room = ringSize - kGap > buffered ? ringSize - kGap - buffered : 0;
-  if (buffered + uint64_t{length} + kGap <= ringSize) {
-    *keep = length;
+  if (buffered + length + kGap <= ringSize) {
+    *keep = static_cast<uint32_t>(length);
     return true;
   }
   // A write bigger than the ring can ever hold would be refused for good and its caller
@@ -122,7 +122,7 @@ bool WaveOutput::WritePcm(const uint8_t* data, uint32_t length) {
 bool WaveOutput::WriteAlaw(const uint8_t* bytes, uint32_t count) {
   if (!Playing()) return true;
   uint32_t keep = 0;
-  if (!MakeRoom(2 * count, 2, true, &keep)) return false;
+  if (!MakeRoom(2 * uint64_t{count}, 2, true, &keep)) return false;
   const uint32_t samples = keep / 2;
   const uint8_t* from = bytes + (count - samples);
   for (uint32_t i = 0; i < samples; ++i) {

@@ -74,7 +74,7 @@ class WaveOutput {
   bool ReadPosition(bool evenAlways, uint32_t* position);
   // Measures the room for a write of `length` bytes in units of `unit` bytes (1 or a sample);
   // sets how many bytes at the end of the write are to be stored.
-  bool MakeRoom(uint32_t length, uint32_t unit, bool evenAlways, uint32_t* keep);
+  bool MakeRoom(uint64_t length, uint32_t unit, bool evenAlways, uint32_t* keep);
   void Advance(uint32_t bytes) {
     written += bytes;
     writeIndex = written % ringSize;
