@@ -46,9 +46,11 @@ class WaveOutput {
   // Appends PCM bytes after what is waiting. False when they do not fit yet (the caller tries
   // again) or the play position cannot be read. Without a playing device the bytes are taken
   // and dropped: nothing will ever make room for them. More than kMaxWaiting bytes never fit
-  // whole: such a write is taken with only its newest bytes that fit.
+  // whole: such a write is taken, with only its newest bytes that fit, once less than kGap
+  // bytes are waiting.
   bool WritePcm(const uint8_t* data, uint32_t length);
-  // Appends A-law bytes, each expanded to a 16-bit sample; as WritePcm, for 2 x count bytes.
+  // Appends A-law bytes, each expanded to a 16-bit sample; as WritePcm, for 2 x count bytes,
+  // except that more than kMaxWaiting / 2 codes are always refused.
   bool WriteAlaw(const uint8_t* bytes, uint32_t count);
   // Pauses the device when less than kGap bytes are waiting and restarts it at kGap or more;
   // when the device has passed the writer, the writer moves up to the play position.
@@ -72,9 +74,9 @@ class WaveOutput {
 
  private:
   bool ReadPosition(bool evenAlways, uint32_t* position);
-  // Measures the room for a write of `length` bytes in units of `unit` bytes (1 or a sample);
-  // sets how many bytes at the end of the write are to be stored.
-  bool MakeRoom(uint64_t length, uint32_t unit, bool evenAlways, uint32_t* keep);
+  // Measures the room for a write of `length` bytes in units of `unit` bytes (1 or a sample
+  // frame); sets how many bytes at the end of the write are to be stored.
+  bool MakeRoom(uint64_t length, uint32_t unit, bool evenAlways, bool takeOversized, uint32_t* keep);
   void Advance(uint32_t bytes) {
     written += bytes;
     writeIndex = written % ringSize;
