@@ -24,7 +24,7 @@ class WaveOutput {
  public:
   static constexpr uint32_t kRingSize = 8192;
   static constexpr uint32_t kGap = 1024;  // kept free ahead of the play position; the pause threshold
-  // The most bytes of one write that can be waiting at once.
+  // The most bytes that can be waiting at once, and so the longest write that fits.
   static constexpr uint32_t kMaxWaiting = kRingSize - kGap;
 
   // Plays through the sound card (SDL).
@@ -43,8 +43,9 @@ class WaveOutput {
   // open; false after "Preapre Header Error !" or "Sound out fail !".
   bool Start();
 
-  // Appends PCM bytes after what is waiting. False when they do not fit yet (the caller tries
-  // again) or the play position cannot be read. Without a playing device the bytes are taken
+  // Appends PCM bytes after what is waiting; a trailing part of a sample frame is dropped.
+  // False when they do not fit yet (the caller tries again) or the play position cannot be
+  // read. Without a playing device the bytes are taken
   // and dropped: nothing will ever make room for them. More than kMaxWaiting bytes never fit
   // whole: such a write is taken, with only its newest bytes that fit, once less than kGap
   // bytes are waiting.
