@@ -36,6 +36,7 @@ void LoopPlayer::Silence(uint8_t* out, uint32_t length) const {
 }
 
 void LoopPlayer::Render(uint8_t* out, uint32_t length) {
+  if (length == 0) return;
   if (!looping_.load(std::memory_order_relaxed) || paused_.load(std::memory_order_relaxed) ||
       ring_ == nullptr) {
     Silence(out, length);

@@ -83,7 +83,8 @@ bool WaveOutput::ReadPosition(bool evenAlways, uint32_t* position) {
   return true;
 }
 
-bool WaveOutput::MakeRoom(uint32_t length, uint32_t unit, bool evenAlways, uint32_t* keep) {
+bool WaveOutput::MakeRoom(uint64_t length, uint32_t unit, bool evenAlways, bool takeOversized,
+                          uint32_t* keep) {
   uint32_t position = 0;
   if (!ReadPosition(evenAlways, &position)) return false;
   if (WriterAhead(written, position, ringSize)) {
@@ -92,14 +93,14 @@ bool WaveOutput::MakeRoom(uint32_t length, uint32_t unit, bool evenAlways, uint3
     buffered = 0;  // the device has overtaken the writer
   }
   const uint64_t room = ringSize - kGap > buffered ? ringSize - kGap - buffered : 0;
-  if (buffered + uint64_t{length} + kGap <= ringSize) {
-    *keep = length;
+  if (buffered + length + kGap <= ringSize) {
+    *keep = static_cast<uint32_t>(length);
     return true;
   }
   // A write bigger than the ring can ever hold would be refused for good and its caller
   // would retry for ever. Once the device has drained to the pause threshold (or stands
   // paused below it), take the newest whole units that fit.
-  if (length > kMaxWaiting && buffered < kGap) {
+  if (takeOversized && length > kMaxWaiting && buffered < kGap) {
     *keep = static_cast<uint32_t>(std::min<uint64_t>(length, room / unit * unit));
     return true;
   }
@@ -112,7 +113,7 @@ bool WaveOutput::WritePcm(const uint8_t* data, uint32_t length) {
   if (waveFormat.blockAlign > 1) length -= length % waveFormat.blockAlign;
   const uint32_t unit = waveFormat.blockAlign > 1 ? waveFormat.blockAlign : 1;
   uint32_t keep = 0;
-  if (!MakeRoom(length, unit, false, &keep)) return false;
+  if (!MakeRoom(length, unit, false, true, &keep)) return false;
   const uint8_t* from = data + (length - keep);
   for (uint32_t i = 0; i < keep; ++i) SetRingByte(ring.get(), (writeIndex + i) % ringSize, from[i]);
   Advance(keep);
@@ -122,7 +123,9 @@ bool WaveOutput::WritePcm(const uint8_t* data, uint32_t length) {
 bool WaveOutput::WriteAlaw(const uint8_t* bytes, uint32_t count) {
   if (!Playing()) return true;
   uint32_t keep = 0;
-  if (!MakeRoom(2 * count, 2, true, &keep)) return false;
+  // No oversized A-law write is taken: the playback thread offers this call the decoded bytes
+  // that WritePcm has just refused, and taking them would play samples as A-law codes.
+  if (!MakeRoom(2 * uint64_t{count}, 2, true, false, &keep)) return false;
   const uint32_t samples = keep / 2;
   const uint8_t* from = bytes + (count - samples);
   for (uint32_t i = 0; i < samples; ++i) {

@@ -24,7 +24,7 @@ class WaveOutput {
  public:
   static constexpr uint32_t kRingSize = 8192;
   static constexpr uint32_t kGap = 1024;  // kept free ahead of the play position; the pause threshold
-  // The most bytes of one write that can be waiting at once.
+  // The most bytes that can be waiting at once, and so the longest write that fits.
   static constexpr uint32_t kMaxWaiting = kRingSize - kGap;
 
   // Plays through the sound card (SDL).
@@ -43,12 +43,15 @@ class WaveOutput {
   // open; false after "Preapre Header Error !" or "Sound out fail !".
   bool Start();
 
-  // Appends PCM bytes after what is waiting. False when they do not fit yet (the caller tries
-  // again) or the play position cannot be read. Without a playing device the bytes are taken
+  // Appends PCM bytes after what is waiting; a trailing part of a sample frame is dropped.
+  // False when they do not fit yet (the caller tries again) or the play position cannot be
+  // read. Without a playing device the bytes are taken
   // and dropped: nothing will ever make room for them. More than kMaxWaiting bytes never fit
-  // whole: such a write is taken with only its newest bytes that fit.
+  // whole: such a write is taken, with only its newest bytes that fit, once less than kGap
+  // bytes are waiting.
   bool WritePcm(const uint8_t* data, uint32_t length);
-  // Appends A-law bytes, each expanded to a 16-bit sample; as WritePcm, for 2 x count bytes.
+  // Appends A-law bytes, each expanded to a 16-bit sample; as WritePcm, for 2 x count bytes,
+  // except that more than kMaxWaiting / 2 codes are always refused.
   bool WriteAlaw(const uint8_t* bytes, uint32_t count);
   // Pauses the device when less than kGap bytes are waiting and restarts it at kGap or more;
   // when the device has passed the writer, the writer moves up to the play position.
@@ -72,9 +75,9 @@ class WaveOutput {
 
  private:
   bool ReadPosition(bool evenAlways, uint32_t* position);
-  // Measures the room for a write of `length` bytes in units of `unit` bytes (1 or a sample);
-  // sets how many bytes at the end of the write are to be stored.
-  bool MakeRoom(uint32_t length, uint32_t unit, bool evenAlways, uint32_t* keep);
+  // Measures the room for a write of `length` bytes in units of `unit` bytes (1 or a sample
+  // frame); sets how many bytes at the end of the write are to be stored.
+  bool MakeRoom(uint64_t length, uint32_t unit, bool evenAlways, bool takeOversized, uint32_t* keep);
   void Advance(uint32_t bytes) {
     written += bytes;
     writeIndex = written % ringSize;

@@ -242,9 +242,12 @@ TEST_F(WaveOutputTest, OversizedWriteKeepsItsNewestBytes) {
   EXPECT_EQ(out->GetWritten(), 2000u + kept);
   EXPECT_EQ(device->Advance(1000 + kept), Join(Slice(old, 1000, 2000), Slice(huge, 10000 - kept, 10000)));
 
-  const Bytes codes = Pattern(5000, 3);  // 10000 bytes once expanded
-  ASSERT_TRUE(WriteAlaw(codes));
-  EXPECT_EQ(device->Advance(7168), Expand(Slice(codes, 5000 - 3584, 5000)));
+  // The playback thread offers WriteAlaw the decoded bytes WritePcm refused; taking an
+  // oversized one would play samples as codes.
+  const Bytes codes = Pattern(3585, 3);
+  EXPECT_FALSE(WriteAlaw(codes));
+  EXPECT_EQ(out->GetBuffered(), 0u);
+  EXPECT_TRUE(WriteAlaw(Slice(codes, 0, 3584)));
 }
 
 TEST_F(WaveOutputTest, HalfSampleAtTheEndOf16BitPcmIsDropped) {
