@@ -109,7 +109,9 @@ bool Y4mReader::Open(const std::string& path, std::string* error) {
   if (width_ <= 0 || height_ <= 0) return fail("the y4m header has no picture size (W and H)");
   if (width_ > kMaxDimension || height_ > kMaxDimension)
     return fail("picture size " + std::to_string(width_) + "x" + std::to_string(height_) + " is too large");
-  if (chroma.rfind("420", 0) != 0)
+  // 8-bit 4:2:0 only; the variants differ in where chroma is sited, which does not matter
+  // here. (420p10 and the like have wider samples.)
+  if (chroma != "420" && chroma != "420jpeg" && chroma != "420paldv" && chroma != "420mpeg2")
     return fail("y4m colour space C" + chroma + " is not supported; use 4:2:0 (ffmpeg -pix_fmt yuv420p)");
   dataStart_ = std::ftell(file_);
   return true;
