@@ -66,6 +66,7 @@ TEST(EncodeY4m, BadFilesAreRefusedWithAReason) {
       {"huge", "YUV4MPEG2 W99999 H4\n", "too large", true},
       {"bad rate", "YUV4MPEG2 W4 H4 F25\n", "bad frame rate", true},
       {"4:4:4", "YUV4MPEG2 W4 H4 C444\n", "C444 is not supported", true},
+      {"10-bit", "YUV4MPEG2 W4 H4 C420p10 XYSCSS=420P10\n", "C420p10 is not supported", true},
       {"unterminated header", "YUV4MPEG2 W4 H4", "no header line", true},
       {"endless header", "YUV4MPEG2 W4 H4 " + std::string(5000, 'X') + "\n", "too long", true},
       {"bad frame marker", "YUV4MPEG2 W4 H4\nFRAMX\n" + frame, "does not start with FRAME", false},

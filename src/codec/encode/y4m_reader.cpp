@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::string_view kMagic = "YUV4MPEG2";
 constexpr size_t kMaxHeaderLine = 4096;
-constexpr int kMaxDimension = 16384;
+// Up to 8K pictures; larger ones are refused rather than risk a huge frame buffer.
+constexpr int kMaxDimension = 8192;
+constexpr int64_t kMaxArea = 8192 * 4608;
 
 // Reads one line up to '\n' (not included). False when the line is longer than `limit` or the
 // file ends first.
@@ -107,9 +109,11 @@ bool Y4mReader::Open(const std::string& path, std::string* error) {
     }
   }
   if (width_ <= 0 || height_ <= 0) return fail("the y4m header has no picture size (W and H)");
-  if (width_ > kMaxDimension || height_ > kMaxDimension)
+  if (width_ > kMaxDimension || height_ > kMaxDimension || static_cast<int64_t>(width_) * height_ > kMaxArea)
     return fail("picture size " + std::to_string(width_) + "x" + std::to_string(height_) + " is too large");
-  if (chroma.rfind("420", 0) != 0)
+  // 8-bit 4:2:0 only; the variants differ in where chroma is sited, which does not matter
+  // here. (420p10 and the like have wider samples.)
+  if (chroma != "420" && chroma != "420jpeg" && chroma != "420paldv" && chroma != "420mpeg2")
     return fail("y4m colour space C" + chroma + " is not supported; use 4:2:0 (ffmpeg -pix_fmt yuv420p)");
   dataStart_ = std::ftell(file_);
   return true;
