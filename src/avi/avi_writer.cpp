@@ -366,9 +366,10 @@ int AviWriter::DrainEncoder() {
   return WriteEncodedPackets();
 }
 
-int AviWriter::WriteVideo(const uint8_t* data, int keyFrame) {
-  std::lock_guard<std::mutex> lock(m_WriteLock);
-  switch (m_nState.load()) {
+namespace {
+// What a write is answered in a state where it cannot go on; kDone where it can.
+int RefusalInState(int state) {
+  switch (state) {
     case AviState::kClosed:
       return AviStatus::kNotOpen;
     case AviState::kOpening:
@@ -378,8 +379,14 @@ int AviWriter::WriteVideo(const uint8_t* data, int keyFrame) {
     case AviState::kWriting:
       return AviStatus::kWriteInProgress;
     default:
-      break;
+      return AviStatus::kDone;
   }
+}
+}  // namespace
+
+int AviWriter::WriteVideo(const uint8_t* data, int keyFrame) {
+  std::lock_guard<std::mutex> lock(m_WriteLock);
+  if (const int refused = RefusalInState(m_nState.load()); refused != AviStatus::kDone) return refused;
   if (!m_bFormatReady) return AviStatus::kNeverOpened;
   if (!m_pAviCompressedStream) return AviStatus::kNoCompressor;
   if (data == nullptr) return AviStatus::kNoData;
@@ -451,16 +458,7 @@ int AviWriter::WriteVideo(const uint8_t* data, int keyFrame) {
 int AviWriter::WriteAudio(const uint8_t* data, uint32_t length) {
   std::lock_guard<std::mutex> lock(m_WriteLock);
   // Refused without touching the streams when no file is open.
-  switch (m_nState.load()) {
-    case AviState::kClosed:
-      return AviStatus::kNotOpen;
-    case AviState::kOpening:
-      return AviStatus::kOpening;
-    case AviState::kClosing:
-      return AviStatus::kClosing;
-    default:
-      break;
-  }
+  if (const int refused = RefusalInState(m_nState.load()); refused != AviStatus::kDone) return refused;
   if (length == 0) return AviStatus::kDone;
   if (data == nullptr) return AviStatus::kNoData;
   // One chunk of the file holds at most this much; no recorder packet comes near it.
