@@ -23,13 +23,6 @@ using namespace orvane;
 
 namespace {
 
-class NoSleep : public platform::TimeSource {
- public:
-  uint32_t NowMs() override { return now_.load(); }
-  void SleepMs(uint32_t ms) override { now_ += ms; }
-  std::atomic<uint32_t> now_{1};
-};
-
 double CpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -65,7 +58,7 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(summary.bytes));
   }
 
-  NoSleep time;
+  platform::ManualTimeSource time(1);  // sleeps cost nothing
   platform::SetTimeSource(&time);
   engine::HeadlessDisplay display;
   {

@@ -5,6 +5,7 @@
 // that pacing is checked without waiting in real time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -23,6 +24,16 @@ class TimeSource {
   // the signalled event or kWaitTimeout. The real source waits on the events; a manual one
   // advances its time and looks at them once.
   virtual int SleepOrWake(std::span<const Event* const> events, uint32_t ms);
+};
+
+// A time source moved by hand, and by the sleeps of the code that uses it: tests and
+// benchmarks check or run pacing without waiting in real time.
+class ManualTimeSource : public TimeSource {
+ public:
+  explicit ManualTimeSource(uint32_t start = 0) : now(start) {}
+  uint32_t NowMs() override { return now.load(); }
+  void SleepMs(uint32_t ms) override { now += ms; }
+  std::atomic<uint32_t> now;
 };
 
 // The machine's monotonic clock.

@@ -17,25 +17,10 @@
 #include "engine/playback_engine.h"
 #include "support/dvr_sim_process.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 namespace orvane::engine {
 namespace {
-
-class PostedMessages : public platform::WindowMessageSink {
- public:
-  void PostWindowMessage(uint32_t message, intptr_t, intptr_t) override {
-    std::lock_guard<std::mutex> g(lock_);
-    messages_.push_back(message);
-  }
-  bool Has(uint32_t message) const {
-    std::lock_guard<std::mutex> g(lock_);
-    return std::find(messages_.begin(), messages_.end(), message) != messages_.end();
-  }
-
- private:
-  mutable std::mutex lock_;
-  std::vector<uint32_t> messages_;
-};
 
 // A loopback port where nothing listens.
 uint16_t FreePort() {
@@ -50,14 +35,8 @@ uint16_t FreePort() {
   return ntohs(a.sin_port);
 }
 
-template <typename F>
-bool WaitFor(F done, int ms = 8000) {
-  for (int i = 0; i < ms; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
+using test::RecordedMessages;
+using test::WaitFor;
 
 class ClientSide : public ::testing::Test {
  protected:
@@ -95,7 +74,7 @@ class ClientSide : public ::testing::Test {
 
   test::TempDir dir_;
   HeadlessDisplay display_;
-  PostedMessages messages_;
+  RecordedMessages messages_;
   std::unique_ptr<PlaybackEngine> engine_;
 };
 

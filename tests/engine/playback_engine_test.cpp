@@ -11,27 +11,12 @@
 #include "platform/clock.h"
 #include "support/stream_fixture.h"
 #include "support/temp_dir.h"
+#include "support/wait_for.h"
 
 namespace orvane::engine {
 namespace {
 
-// Time that moves only when the engine sleeps.
-class ManualTime : public platform::TimeSource {
- public:
-  uint32_t NowMs() override { return now.load(); }
-  void SleepMs(uint32_t ms) override { now += ms; }
-  std::atomic<uint32_t> now{1000};
-};
-
-// Polls in real time until `done` holds, for at most five seconds.
-template <typename F>
-bool WaitFor(F done) {
-  for (int i = 0; i < 5000; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return done();
-}
+using test::WaitFor;
 
 std::string Synth(const test::TempDir& dir, const std::string& name, codec::encode::SynthOptions o) {
   const std::string path = dir.File(name);
@@ -78,7 +63,8 @@ class EngineTest : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  ManualTime time_;
+  // Time that moves only when the engine sleeps.
+  platform::ManualTimeSource time_{1000};
   HeadlessDisplay display_;
   audio::ManualAudioDevice* device_ = nullptr;
   std::unique_ptr<PlaybackEngine> engine_;

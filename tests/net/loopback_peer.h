@@ -22,6 +22,7 @@
 
 #include "platform/clock.h"
 #include "platform/window_messages.h"
+#include "support/wait_for.h"
 
 namespace orvane::test {
 
@@ -112,47 +113,8 @@ class LoopbackListener {
 };
 
 // Clock of the tests: moves only when told (or when the code under test sleeps on it).
-class ManualTime : public platform::TimeSource {
- public:
-  uint32_t NowMs() override { return now.load(); }
-  void SleepMs(uint32_t ms) override { now += ms; }
-  std::atomic<uint32_t> now{100000};
+struct ManualTime : platform::ManualTimeSource {
+  ManualTime() : platform::ManualTimeSource(100000) {}
 };
-
-class RecordedMessages : public platform::WindowMessageSink {
- public:
-  void PostWindowMessage(uint32_t message, intptr_t, intptr_t) override {
-    std::lock_guard<std::mutex> g(lock_);
-    messages_.push_back(message);
-  }
-  void Clear() {
-    std::lock_guard<std::mutex> g(lock_);
-    messages_.clear();
-  }
-  std::vector<uint32_t> Get() const {
-    std::lock_guard<std::mutex> g(lock_);
-    return messages_;
-  }
-  int Count(uint32_t message) const {
-    int n = 0;
-    for (uint32_t m : Get()) n += m == message;
-    return n;
-  }
-
- private:
-  mutable std::mutex lock_;
-  std::vector<uint32_t> messages_;
-};
-
-// Polls `condition` in real time; false when the limit passes first.
-template <typename F>
-bool WaitFor(F condition, int limitMs = kLimitMs) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 }  // namespace orvane::test

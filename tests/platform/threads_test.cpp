@@ -85,15 +85,8 @@ TEST(WorkerThread, WaitEndGivesUpOnAThreadThatDoesNotEnd) {
   EXPECT_TRUE(t.WaitEnd(5000));
 }
 
-class ManualTime : public TimeSource {
- public:
-  uint32_t NowMs() override { return now.load(); }
-  void SleepMs(uint32_t ms) override { now += ms; }
-  std::atomic<uint32_t> now{0};
-};
-
 TEST(MillisecondClock, FollowsTheSourceWhileAnyUserHoldsIt) {
-  ManualTime time;
+  ManualTimeSource time;
   time.now = 0xFFFFFFF0u;
   SetTimeSource(&time);
   StartMillisecondClock();
