@@ -79,9 +79,8 @@ void BM_ScanForward(benchmark::State& state) {
     s.Open(RecordingPath(), 0);
     s.SetVideoFormat(5);
     for (;;) {
-      const uint64_t before = s.GetPosition();
-      const uint32_t n = s.ReadNext(buf.get());
-      if (n == 0 && s.GetPosition() == before) break;
+      uint32_t n = 0;
+      if (!ReadOrEnd(s, buf.get(), false, &n)) break;
       frames += n != 0;
     }
   }
@@ -99,9 +98,8 @@ void BM_ScanBackward(benchmark::State& state) {
     s.SetVideoFormat(5);
     s.SetPosition(size - 1);
     for (;;) {
-      const uint64_t before = s.GetPosition();
-      const uint32_t n = s.ReadPrevious(buf.get());
-      if (n == 0 && s.GetPosition() == before) break;
+      uint32_t n = 0;
+      if (!ReadOrEnd(s, buf.get(), true, &n)) break;
       frames += n != 0;
     }
   }

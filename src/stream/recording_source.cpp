@@ -120,4 +120,10 @@ int RecordingSource::GetFrameTime(FrameTime* out) const {
   return 1;
 }
 
+bool ReadOrEnd(RecordingSource& source, uint8_t* buffer, bool backward, uint32_t* length) {
+  const uint64_t before = source.GetPosition();
+  *length = backward ? source.ReadPrevious(buffer) : source.ReadNext(buffer);
+  return *length != 0 || source.GetPosition() != before;
+}
+
 }  // namespace orvane::stream

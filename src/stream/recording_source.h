@@ -83,4 +83,9 @@ class RecordingSource {
   FrameScanner scanner_;
 };
 
+// One read forward or backward into `buffer`, its delivered length in `length` (0 for
+// nothing, an empty audio frame included). False once the data has ended that way: the read
+// delivered nothing and left the position where it was.
+bool ReadOrEnd(RecordingSource& source, uint8_t* buffer, bool backward, uint32_t* length);
+
 }  // namespace orvane::stream

@@ -69,9 +69,8 @@ TEST(EncodeRecording, EveryFrameComesBackThroughTheSourceAndDecodes) {
   stream::BlockTimeToFrameTime(o.startTime, &first);
   bool sawFirst = false;
   for (;;) {
-    const uint64_t before = source.GetPosition();
-    const uint32_t n = source.ReadNext(buffer.data());
-    if (n == 0 && source.GetPosition() == before) break;
+    uint32_t n = 0;
+    if (!stream::ReadOrEnd(source, buffer.data(), false, &n)) break;
     if (n == 0) continue;
     EXPECT_EQ(source.GetChannelMask(), 0x1F);
     EXPECT_EQ(source.GetGap(), 1);
@@ -117,9 +116,8 @@ TEST(EncodeRecording, EveryFrameComesBackThroughTheSourceAndDecodes) {
   // Backward, every picture is found again.
   size_t backward = 0;
   for (;;) {
-    const uint64_t before = source.GetPosition();
-    const uint32_t n = source.ReadPrevious(buffer.data());
-    if (n == 0 && source.GetPosition() == before) break;
+    uint32_t n = 0;
+    if (!stream::ReadOrEnd(source, buffer.data(), true, &n)) break;
     if (n != 0 && !source.LastFrameIsAudio()) {
       ASSERT_LT(backward, w.frames.size());
       EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + n), w.frames[w.frames.size() - 1 - backward]);

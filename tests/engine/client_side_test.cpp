@@ -61,9 +61,8 @@ class ClientSide : public ::testing::Test {
     std::vector<uint8_t> frame(stream::kMaxFrameSize), picture(414720);
     int good = 0;
     for (;;) {
-      const uint64_t before = source.GetPosition();
-      const uint32_t n = source.ReadNext(frame.data());
-      if (n == 0 && source.GetPosition() == before) break;
+      uint32_t n = 0;
+      if (!stream::ReadOrEnd(source, frame.data(), false, &n)) break;
       if (n == 0 || source.LastFrameIsAudio()) continue;
       if (decoder.ParseFrame(frame.data(), n) == 0 || decoder.DecodeFrame(frame.data(), n, picture.data()) == 0)
         return -1;

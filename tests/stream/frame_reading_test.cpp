@@ -40,9 +40,8 @@ class Reader {
   std::vector<Delivery> ReadAll(bool backward) {
     std::vector<Delivery> out;
     for (int guard = 0; guard < 100000; ++guard) {
-      const uint64_t before = source_.GetPosition();
-      const uint32_t n = backward ? source_.ReadPrevious(buf_.get()) : source_.ReadNext(buf_.get());
-      if (n == 0 && source_.GetPosition() == before) return out;
+      uint32_t n = 0;
+      if (!stream::ReadOrEnd(source_, buf_.get(), backward, &n)) return out;
       if (n != 0)
         out.push_back({std::vector<uint8_t>(buf_.get(), buf_.get() + n), source_.LastFrameIsAudio(),
                        source_.LastFrameIsAudio() ? source_.LastAudioKind() : -1});

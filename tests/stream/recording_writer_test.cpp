@@ -57,9 +57,8 @@ std::vector<Delivery> PlayBack(const std::string& path, int format) {
   auto buffer = std::make_unique<uint8_t[]>(kMaxFrameSize);
   std::vector<Delivery> out;
   for (int guard = 0; guard < 100000; ++guard) {
-    const uint64_t before = source.GetPosition();
-    const uint32_t n = source.ReadNext(buffer.get());
-    if (n == 0 && source.GetPosition() == before) return out;
+    uint32_t n = 0;
+    if (!stream::ReadOrEnd(source, buffer.get(), false, &n)) return out;
     if (n != 0) out.push_back({Bytes(buffer.get(), buffer.get() + n), source.LastFrameIsAudio()});
   }
   ADD_FAILURE() << "reading never ended";

@@ -82,9 +82,8 @@ int RunDecode(const std::vector<std::string>& argv) {
   };
 
   for (;;) {
-    const uint64_t before = source->GetPosition();
-    const uint32_t n = source->ReadNext(frame.get());
-    if (n == 0 && source->GetPosition() == before) break;
+    uint32_t n = 0;
+    if (!stream::ReadOrEnd(*source, frame.get(), false, &n)) break;
     if (n == 0 || source->LastFrameIsAudio()) continue;
     const bool parsed = decoder->ParseFrame(frame.get(), n) != 0;
     const bool dual = decoder->dualChannel != 0;

@@ -111,9 +111,8 @@ int RunExport(const std::vector<std::string>& argv) {
   };
 
   for (uint64_t frames = 0;; ++frames) {
-    const uint64_t before = source->GetPosition();
-    const uint32_t n = source->ReadNext(frame.get());
-    if (n == 0 && source->GetPosition() == before) break;
+    uint32_t n = 0;
+    if (!stream::ReadOrEnd(*source, frame.get(), false, &n)) break;
     if (terminal && frames % 256 == 0 && source->GetSize() != 0)
       std::fprintf(stderr, "\rqrf: %3d%%", static_cast<int>(100 * source->GetPosition() / source->GetSize()));
     if (n == 0) continue;

@@ -22,22 +22,13 @@ int RunFrames(const std::vector<std::string>& argv) {
   if (!OpenSource(options, *source)) return kExitUsage;
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[orvane::stream::kMaxFrameSize]);
 
-  // A read "ends the data" when it delivers nothing and leaves the position where it was.
-  auto exhausted = [&](uint32_t n, uint64_t before) {
-    return n == 0 && source->GetPosition() == before;
-  };
-  if (backward) {
-    for (;;) {
-      const uint64_t before = source->GetPosition();
-      const uint32_t n = source->ReadNext(buffer.get());
-      if (exhausted(n, before)) break;
+  uint32_t n = 0;
+  // Backward lists start from where forward reading ends.
+  if (backward)
+    while (orvane::stream::ReadOrEnd(*source, buffer.get(), false, &n)) {
     }
-  }
   uint64_t index = 0;
-  for (;;) {
-    const uint64_t before = source->GetPosition();
-    const uint32_t n = backward ? source->ReadPrevious(buffer.get()) : source->ReadNext(buffer.get());
-    if (exhausted(n, before)) break;
+  while (orvane::stream::ReadOrEnd(*source, buffer.get(), backward, &n)) {
     if (n == 0) continue;
     const bool audio = source->LastFrameIsAudio();
     orvane::stream::FrameTime t;

@@ -61,9 +61,8 @@ int RunInfo(const std::vector<std::string>& argv) {
   auto decoder = std::make_unique<orvane::codec::VideoDecoder>();
   decoder->Init(options.format);
   for (;;) {
-    const uint64_t before = source->GetPosition();
-    const uint32_t n = source->ReadNext(buffer.get());
-    if (n == 0 && source->GetPosition() == before) break;
+    uint32_t n = 0;
+    if (!ReadOrEnd(*source, buffer.get(), false, &n)) break;
     if (n == 0) continue;
     if (source->LastFrameIsAudio()) {
       ++audio;
