@@ -136,10 +136,8 @@ PlaybackEngine::Next PlaybackEngine::StepRead(PlaybackBuffers& b, bool forward, 
     if (forward && !stepping) return Next::Process;
     return Next::Pace;  // backward play and stepping pass over sound
   }
-  // The picture test: a dual picture needs at least one of its halves.
   b.parsed = videoDecoder_.ParseFrame(b.frame.get(), b.length) != 0;
-  const bool pass = videoDecoder_.dualChannel == 0 || videoDecoder_.channelAAbsent == 0 ||
-                    videoDecoder_.channelBAbsent == 0;
+  const bool pass = codec::ShowsAPicture(videoDecoder_);
   if (!pass) return Next::Pace;
   if (stepping) state_.store(kStatePaused);
   return Next::Process;
@@ -170,18 +168,12 @@ void PlaybackEngine::ProcessFrame(PlaybackBuffers& b, Next& next) {
 
 bool PlaybackEngine::ShowVideo(PlaybackBuffers& b) {
   if (videoDecoder_.DecodeFrame(b.frame.get(), b.length, b.picture.get()) == 0) return false;
-  const int width = videoDecoder_.GetWidth(), height = videoDecoder_.GetHeight();
-  frameInterval_.store(FrameIntervalFor(height, videoDecoder_.format));
+  frameInterval_.store(FrameIntervalFor(videoDecoder_.GetHeight(), videoDecoder_.format));
   const stream::FrameTime time = currentFrameTime_.load();
-  if (videoDecoder_.dualChannel == 0) {
-    display_->ShowFrame(videoDecoder_.GetChannel(), time, b.picture.get(), width, height);
-    return true;
-  }
-  codec::SplitDualPicture(b.picture.get(), width, height, b.halfA.get(), b.halfB.get());
-  if (videoDecoder_.channelAAbsent == 0)
-    display_->ShowFrame(videoDecoder_.channelA, time, b.halfA.get(), width / 2, height);
-  if (videoDecoder_.channelBAbsent == 0)
-    display_->ShowFrame(videoDecoder_.channelB, time, b.halfB.get(), width / 2, height);
+  codec::ForEachShownPicture(videoDecoder_, b.picture.get(), b.halfA.get(), b.halfB.get(),
+                             [&](int channel, const uint8_t* picture, int width, int height) {
+                               display_->ShowFrame(channel, time, picture, width, height);
+                             });
   return true;
 }
 

@@ -85,22 +85,14 @@ int RunDecode(const std::vector<std::string>& argv) {
     uint32_t n = 0;
     if (!stream::ReadOrEnd(*source, frame.get(), false, &n)) break;
     if (n == 0 || source->LastFrameIsAudio()) continue;
-    const bool parsed = decoder->ParseFrame(frame.get(), n) != 0;
-    const bool dual = decoder->dualChannel != 0;
-    const bool anyHalf = !dual || decoder->channelAAbsent == 0 || decoder->channelBAbsent == 0;
-    if (!parsed || !anyHalf || decoder->DecodeFrame(frame.get(), n, picture.get()) == 0) {
+    // As forward playback: the header, the picture test, then the decoding.
+    if (decoder->ParseFrame(frame.get(), n) == 0 || !codec::ShowsAPicture(*decoder) ||
+        decoder->DecodeFrame(frame.get(), n, picture.get()) == 0) {
       if (md5Lines) std::printf("%llu\t-\t-\trejected\n", static_cast<unsigned long long>(index));
       ++index;
       continue;
     }
-    const int w = decoder->GetWidth(), h = decoder->GetHeight();
-    if (!dual) {
-      show(decoder->GetChannel(), picture.get(), w, h);
-    } else {
-      codec::SplitDualPicture(picture.get(), w, h, halfA.get(), halfB.get());
-      if (decoder->channelAAbsent == 0) show(decoder->channelA, halfA.get(), w / 2, h);
-      if (decoder->channelBAbsent == 0) show(decoder->channelB, halfB.get(), w / 2, h);
-    }
+    codec::ForEachShownPicture(*decoder, picture.get(), halfA.get(), halfB.get(), show);
     ++index;
   }
   if (std::fflush(stdout) != 0) return kExitFailure;

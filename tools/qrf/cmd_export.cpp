@@ -69,7 +69,7 @@ int RunExport(const std::vector<std::string>& argv) {
   const bool terminal = isatty(STDERR_FILENO) != 0;
 
   int width = 0, height = 0;
-  uint64_t written = 0, skipped = 0, failed = 0, audioBytes = 0, pending = 0;
+  uint64_t written = 0, skipped = 0, failed = 0, audioBytes = 0;
   // Sound before the first picture waits for the file to open; it is kept in order.
   std::vector<uint8_t> earlyAudio;
 
@@ -120,28 +120,21 @@ int RunExport(const std::vector<std::string>& argv) {
       if (options.format == 6 && source->LastAudioKind() != 0) continue;
       if (width == 0) {
         earlyAudio.insert(earlyAudio.end(), frame.get(), frame.get() + n);
-        ++pending;
       } else if (writer->WriteAudio(frame.get(), n) == avi::AviStatus::kDone) {
         audioBytes += n;
       }
       continue;
     }
-    if (decoder->ParseFrame(frame.get(), n) == 0) continue;
-    const bool dual = decoder->dualChannel != 0;
-    const bool wanted = dual ? (decoder->channelAAbsent == 0 && decoder->channelA == channel) ||
-                                   (decoder->channelBAbsent == 0 && decoder->channelB == channel)
-                             : decoder->GetChannel() == channel;
-    // Every picture is decoded, shown or not: non-key pictures build on the buffer.
-    if (decoder->DecodeFrame(frame.get(), n, picture.get()) == 0 || !wanted) continue;
-    const int w = decoder->GetWidth(), h = decoder->GetHeight();
+    // Decoded as forward playback decodes, whichever channel it shows: non-key pictures build
+    // on the picture buffer.
+    if (decoder->ParseFrame(frame.get(), n) == 0 || !codec::ShowsAPicture(*decoder) ||
+        decoder->DecodeFrame(frame.get(), n, picture.get()) == 0)
+      continue;
     bool ok = true;
-    if (!dual) {
-      ok = writePicture(picture.get(), w, h);
-    } else {
-      codec::SplitDualPicture(picture.get(), w, h, halfA.get(), halfB.get());
-      if (decoder->channelAAbsent == 0 && decoder->channelA == channel) ok = writePicture(halfA.get(), w / 2, h);
-      if (ok && decoder->channelBAbsent == 0 && decoder->channelB == channel) ok = writePicture(halfB.get(), w / 2, h);
-    }
+    codec::ForEachShownPicture(*decoder, picture.get(), halfA.get(), halfB.get(),
+                               [&](int shown, const uint8_t* pic, int w, int h) {
+                                 if (ok && shown == channel) ok = writePicture(pic, w, h);
+                               });
     if (!ok) return kExitFailure;
   }
   if (terminal) std::fprintf(stderr, "\r");
