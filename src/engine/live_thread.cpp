@@ -16,8 +16,6 @@ constexpr uint32_t kAviFrameSize = 640 * 544 * 3;
 // With nothing arriving the thread still wakes this often to keep the wave output in step,
 // so that the device pauses once the buffered sound has played instead of looping it.
 constexpr uint32_t kIdleWaitMs = 20;
-constexpr int kAudioAttempts = 50;
-constexpr uint32_t kAudioRetryMs = 5;
 constexpr int kLowSpeedTimer = 6;     // the AVI file gets the last picture on every tick
 constexpr int kLowSpeedPictures = 7;  // the AVI file gets every decoded picture
 }  // namespace
@@ -55,14 +53,7 @@ int PlaybackEngine::RunLive() {
       if (captureActive.load() != 0 && lowSpeedAnswer.load() == kLowSpeedPictures) writeAviPicture();
     } else if (hit == 2) {
       if (netClient_.AudioQueue().Get(&audio) == 0) continue;
-      // A packet decodes to at most twice its size, which the output buffer holds.
-      const uint32_t length = std::min(audio.length, kAudioOutSize / 2);
-      for (int attempt = 0; attempt < kAudioAttempts; ++attempt) {
-        uint32_t decoded = 0;
-        audioDecoder_.Decode(audio.data.get(), length, audioOut.get(), &decoded);
-        if (waveOutput_.WritePcm(audioOut.get(), decoded)) break;
-        if (platform::SleepOrWake({&stopEvent_}, kAudioRetryMs) != platform::kWaitTimeout) break;
-      }
+      OfferSound(audio.data.get(), audio.length, audioOut.get(), kAudioOutSize, false, [] { return true; });
       if (captureActive.load() != 0) {
         aviWriter_.WriteAudio(audio.data.get(), audio.length);
         platform::SleepMs(10);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -170,6 +171,15 @@ class PlaybackEngine : public platform::WorkerThread {
   Next StepSeek(PlaybackBuffers& b);
   void ProcessFrame(PlaybackBuffers& b, Next& next);
   void PlayAudio(PlaybackBuffers& b);
+  // Decodes a sound packet into `out` and hands it to the wave output, in pieces that fit.
+  // A full ring is offered a piece again, a bounded number of times, while `wanted` holds and
+  // neither the stop event nor (with `wakeOnRequest`) a request comes. Returns the pieces
+  // taken.
+  int OfferSound(const uint8_t* packet, uint32_t length, uint8_t* out, uint32_t outSize, bool wakeOnRequest,
+                 const std::function<bool()>& wanted);
+  // A device that keeps refusing sound is offered a piece this many times, this far apart.
+  static constexpr int kAudioAttempts = 50;
+  static constexpr uint32_t kAudioRetryMs = 5;
   bool ShowVideo(PlaybackBuffers& b);
   void Pace();
 

@@ -3,6 +3,7 @@
 // display and sound to the wave output.
 #include <cstring>
 #include <memory>
+#include <span>
 
 #include "codec/dual_picture.h"
 #include "engine/playback_engine.h"
@@ -20,10 +21,6 @@ constexpr uint64_t kJumpBytesPerSpeed = 20480;
 // While paused the thread still keeps the wave output in step (so that it pauses the device
 // once the buffered sound has played), waking this often.
 constexpr uint32_t kIdleWaitMs = 20;
-// A device that keeps refusing sound: the frame is offered again this many times, this far
-// apart, then dropped.
-constexpr int kAudioAttempts = 50;
-constexpr uint32_t kAudioRetryMs = 5;
 }  // namespace
 
 struct PlaybackEngine::PlaybackBuffers {
@@ -178,32 +175,45 @@ bool PlaybackEngine::ShowVideo(PlaybackBuffers& b) {
 }
 
 void PlaybackEngine::PlayAudio(PlaybackBuffers& b) {
-  // A packet decodes to twice its size at most; one longer than half the output buffer is
-  // played in pieces rather than written past the buffer's end.
-  const uint32_t piece = kAudioOutSize / 2;
-  for (uint32_t done = 0; done < b.length;) {
-    const uint32_t n = std::min(piece, b.length - done);
-    const uint8_t* samples = b.frame.get() + done;
-    done += n;
-    for (int attempt = 0; attempt < kAudioAttempts; ++attempt) {
-      if (speed_.load() != 1.0 || state_.load() != kStateForward) return;
-      uint32_t decoded = 0;
-      audioDecoder_.Decode(samples, n, b.audioOut.get(), &decoded);
-      // Only WritePcm is offered the decoded samples: handing them to WriteAlaw as well would
-      // play samples as A-law codes, and it needs the same room anyway.
-      if (waveOutput_.WritePcm(b.audioOut.get(), decoded)) {
-        frameStartTick_ -= 5;
-        break;
-      }
-      // The ring is full: wait for the device to play some of it, but take up a request or
-      // the stop at once.
-      if (platform::SleepOrWake({&stopEvent_, &commandEvent_}, kAudioRetryMs) != platform::kWaitTimeout) return;
-    }
-  }
+  // A request or the stop is taken up at once; a change of speed or direction ends the sound.
+  const int taken = OfferSound(b.frame.get(), b.length, b.audioOut.get(), kAudioOutSize, true,
+                               [&] { return speed_.load() == 1.0 && state_.load() == kStateForward; });
+  // Each piece played shortens the next pacing step a little.
+  frameStartTick_ -= 5 * static_cast<uint32_t>(taken);
   // While an AVI export runs the packet goes into the file undecoded (only the first kind of
   // sound for the big-endian format).
   if (captureActive.load() != 0 && (videoFormat_ != 6 || b.audioKind == 0))
     aviWriter_.WriteAudio(b.frame.get(), b.length);
+}
+
+int PlaybackEngine::OfferSound(const uint8_t* packet, uint32_t length, uint8_t* out, uint32_t outSize,
+                               bool wakeOnRequest, const std::function<bool()>& wanted) {
+  const platform::Event* wakeAll[] = {&stopEvent_, &commandEvent_};
+  const std::span<const platform::Event* const> wake(wakeAll, wakeOnRequest ? 2 : 1);
+  // A packet decodes to twice its size at most: one longer than half the output buffer is
+  // played in pieces rather than written past the buffer's end.
+  const uint32_t piece = outSize / 2;
+  int taken = 0;
+  for (uint32_t done = 0; done < length;) {
+    const uint32_t n = std::min(piece, length - done);
+    uint32_t decoded = 0;
+    audioDecoder_.Decode(packet + done, n, out, &decoded);
+    done += n;
+    for (int attempt = 0;; ++attempt) {
+      if (!wanted()) return taken;
+      // Only WritePcm is offered the decoded samples: handing them to WriteAlaw as well
+      // would play samples as A-law codes, and it needs the same room anyway.
+      if (waveOutput_.WritePcm(out, decoded)) {
+        ++taken;
+        break;
+      }
+      // The ring is full: wait for the device to play some of it, a bounded number of times.
+      if (attempt + 1 == kAudioAttempts ||
+          platform::CurrentTimeSource().SleepOrWake(wake, kAudioRetryMs) != platform::kWaitTimeout)
+        return taken;
+    }
+  }
+  return taken;
 }
 
 void PlaybackEngine::Pace() {
