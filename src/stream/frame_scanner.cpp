@@ -74,7 +74,8 @@ void FrameScanner::ClearCollection() {
 }
 
 FrameScanner::Load FrameScanner::LoadBlock(uint64_t blockStart) {
-  if (reader_ == nullptr || !reader_->ReadBlock(blockStart, block_)) return Load::Short;
+  block_ = reader_ != nullptr ? reader_->ReadBlock(blockStart) : nullptr;
+  if (block_ == nullptr) return Load::Short;
   const BlockHeader h = ParseBlockHeader(block_, bigEndian_);
   gap_.store(h.gap, std::memory_order_relaxed);
   channelMask_.store(h.channelMask, std::memory_order_relaxed);

@@ -30,9 +30,9 @@ inline constexpr bool IsBackwardStartCode(uint32_t window) {
 class BlockReader {
  public:
   virtual ~BlockReader() = default;
-  // Fills `block` with the 4096 bytes at `offset` (a multiple of 4096), already word-swapped
-  // where the medium needs it. False when fewer than 4096 bytes could be read.
-  virtual bool ReadBlock(uint64_t offset, uint8_t* block) = 0;
+  // The 4096 bytes at `offset` (a multiple of 4096), already word-swapped where the medium
+  // needs it, valid until the next call; nullptr when fewer than 4096 bytes could be read.
+  virtual const uint8_t* ReadBlock(uint64_t offset) = 0;
 };
 
 class FrameScanner {
@@ -99,7 +99,7 @@ class FrameScanner {
   // Positions of the last three bytes examined going backward, most recent first.
   uint64_t recent_[3] = {};
   std::unique_ptr<uint8_t[]> frame_;
-  uint8_t block_[kBlockSize] = {};
+  const uint8_t* block_ = nullptr;  // the current block, in the reader's memory
 };
 
 }  // namespace orvane::stream

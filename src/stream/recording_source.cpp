@@ -1,7 +1,5 @@
 #include "stream/recording_source.h"
 
-#include <cstring>
-
 #include "platform/drives.h"
 #include "platform/message_box.h"
 #include "stream/video_format.h"
@@ -12,7 +10,7 @@ RecordingSource::RecordingSource() { scanner_.SetReader(&reader_); }
 
 RecordingSource::~RecordingSource() { Close(); }
 
-bool RecordingSource::FileReader::ReadBlock(uint64_t offset, uint8_t* block) {
+const uint8_t* RecordingSource::FileReader::ReadBlock(uint64_t offset) {
   const bool cached = windowBytes_ >= kBlockSize && offset >= windowStart_ &&
                       offset - windowStart_ <= windowBytes_ - kBlockSize;
   if (!cached) {
@@ -27,11 +25,10 @@ bool RecordingSource::FileReader::ReadBlock(uint64_t offset, uint8_t* block) {
     if (windowBytes_ < kBlockSize || offset - windowStart_ > windowBytes_ - kBlockSize) {
       // Nothing whole there: the end of the data. Keep nothing, so a later read looks again.
       windowBytes_ = 0;
-      return false;
+      return nullptr;
     }
   }
-  std::memcpy(block, window_.get() + (offset - windowStart_), kBlockSize);
-  return true;
+  return window_.get() + (offset - windowStart_);
 }
 
 int RecordingSource::Open(const std::string& path, int disk) {

@@ -63,7 +63,7 @@ class RecordingSource {
    public:
     static constexpr uint32_t kWindowSize = 64 * kBlockSize;
     explicit FileReader(RecordingSource& owner) : owner_(owner), window_(new uint8_t[kWindowSize]) {}
-    bool ReadBlock(uint64_t offset, uint8_t* block) override;
+    const uint8_t* ReadBlock(uint64_t offset) override;
     void Forget() { windowBytes_ = 0; }
 
    private:
