@@ -12,21 +12,8 @@
 #include <vector>
 
 #include "stream/block_header.h"
+#include "scratch_file.h"
 #include "stream/recording_source.h"
-
-namespace {
-
-std::string ScratchPath() {
-  static const std::string path = [] {
-    char tmpl[] = "/tmp/orvane-fuzz-XXXXXX";
-    const int fd = mkstemp(tmpl);
-    if (fd >= 0) close(fd);
-    return std::string(tmpl);
-  }();
-  return path;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 16) return 0;
@@ -52,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orvane::stream::WriteBlockHeader(block, h.time, h.channelMask, block[6], bigEndian);
     if (disk) orvane::stream::SwapWords(block, 8);
   }
-  const std::string path = ScratchPath();
+  const std::string path = orvane::fuzz::ScratchPath();
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return 0;
   std::fwrite(file.data(), 1, file.size(), f);

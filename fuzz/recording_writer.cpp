@@ -13,22 +13,9 @@
 
 #include "stream/block_header.h"
 #include "stream/frame_scanner.h"
+#include "scratch_file.h"
 #include "stream/recording_source.h"
 #include "stream/recording_writer.h"
-
-namespace {
-
-std::string ScratchPath() {
-  static const std::string path = [] {
-    char tmpl[] = "/tmp/orvane-fuzz-writer-XXXXXX";
-    const int fd = mkstemp(tmpl);
-    if (fd >= 0) close(fd);
-    return std::string(tmpl);
-  }();
-  return path;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace orvane::stream;
@@ -38,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RecordingWriter writer;
   writer.Configure(2, format, split);
   writer.SetClock([] { return int64_t{1767268800}; });
-  const std::string path = ScratchPath();
+  const std::string path = orvane::fuzz::ScratchPath();
   if (writer.OpenRecording(path) != 1) return 0;
 
   // Items: a kind byte (bit 0: audio), a length byte (times 37 bytes), then the bytes,
