@@ -167,7 +167,13 @@ QImage WindowFrame(int w, int h) {
     p.drawLine(0, y, w - 1, y);
   }
   p.setPen(colour::kSeparator);
-  p.drawLine(0, panelTop, w - 1, panelTop);
+  p.drawLine(2, panelTop, w - 3, panelTop);
+  // The side borders beside the video window are stretched from rows 88..104, which also hold
+  // the panel's first rows: they keep one colour from top to bottom so the stretch never shows
+  // the panel's edge halfway up the window.
+  p.setPen(colour::kPanel);
+  p.drawLine(1, 25, 1, h - 1);
+  p.drawLine(w - 2, 25, w - 2, h - 1);
   // The resize grip: the window's bottom-right 16 x 16 corner (the corner quarter is drawn one
   // pixel in from the window's edge).
   p.setPen(Qt::NoPen);
