@@ -4,7 +4,6 @@
 
 #include <QImage>
 
-#include "qt_app.h"
 #include "ui/skin/button_model.h"
 #include "ui/skin/frame_geometry.h"
 #include "ui/skin/skin_bitmap_table.h"
@@ -14,10 +13,8 @@
 namespace orvane::skin {
 namespace {
 
-class SkinArtwork : public ::testing::Test {
- protected:
-  void SetUp() override { test::QtApp(); }
-};
+// Widgets and images need the QApplication that qt_app.cpp makes for the whole program.
+using SkinArtwork = ::testing::Test;
 
 int DifferingPixels(const QImage& a, const QImage& b) {
   int n = 0;

@@ -6,7 +6,6 @@
 #include <QWidget>
 #include <vector>
 
-#include "qt_app.h"
 #include "ui/skin/bitmap_button.h"
 #include "ui/skin/bitmap_slider.h"
 #include "ui/skin/skinned_dialog.h"
@@ -42,10 +41,8 @@ class RecordingParent : public QWidget {
   }
 };
 
-class SkinWidgets : public ::testing::Test {
- protected:
-  void SetUp() override { test::QtApp(); }
-};
+// Widgets and images need the QApplication that qt_app.cpp makes for the whole program.
+using SkinWidgets = ::testing::Test;
 
 TEST_F(SkinWidgets, ButtonTakesTheSizeOfOneFrameAndKeepsItsPlace) {
   QWidget parent;
