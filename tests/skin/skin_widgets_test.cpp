@@ -1,6 +1,7 @@
 // The thin widgets over the rules: what they post, how big they are, how they look.
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 #include <QWidget>
@@ -172,6 +173,32 @@ TEST_F(SkinWidgets, SkinnedDialogKeepsRoundedCornersAfterEveryResize) {
     for (QPoint inside : {QPoint(6, 0), QPoint(0, 6), QPoint(w - 7, h - 1), QPoint(w / 2, h / 2), QPoint(3, 3)})
       EXPECT_TRUE(mask.contains(inside)) << w << "x" << h << " point " << inside.x() << "," << inside.y();
   }
+}
+
+TEST_F(SkinWidgets, DraggingTheBodyMovesTheWindowOnlyWhenAsked) {
+  // Offscreen there is no window manager to move the window, so the dialog follows the mouse
+  // itself, as it does on any desktop that cannot.
+  SkinnedDialog dialog;
+  dialog.SetFrameBitmap(290);
+  dialog.resize(400, 300);
+  dialog.move(100, 100);
+  dialog.show();
+  auto drag = [&](QPoint by) {
+    const QPoint local(200, 280);
+    const QPoint global = dialog.mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&dialog, &press);
+    QMouseEvent move(QEvent::MouseMove, local + by, global + by, Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&dialog, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, local + by, global + by, Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(&dialog, &release);
+  };
+  const QPoint start = dialog.pos();
+  drag(QPoint(50, 30));
+  EXPECT_EQ(dialog.pos(), start + QPoint(50, 30));
+  dialog.SetDragByBody(false);
+  drag(QPoint(50, 30));
+  EXPECT_EQ(dialog.pos(), start + QPoint(50, 30));
 }
 
 TEST_F(SkinWidgets, TransparentLabelDrawsItsTextOverTheParent) {

@@ -7,7 +7,9 @@
 //   SetCornerEllipse(12, 12);
 //
 // A subclass that handles the left button itself (the main window's resize corner) calls
-// BeginBodyDrag() where the body should move the window.
+// BeginBodyDrag() where the body should move the window, and passes the mouse moves and the
+// release it does not use on to SkinnedDialog's handlers: where the window system cannot move
+// the window, the dialog follows the mouse itself.
 #pragma once
 
 #include <QDialog>
