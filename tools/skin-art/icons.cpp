@@ -22,7 +22,9 @@ void FillPolygon(QPainter& p, const QRectF& box, const QColor& c, std::initializ
 void FillRect(QPainter& p, const QRectF& box, const QColor& c, double x, double y, double w, double h, double r = 0) {
   p.setPen(Qt::NoPen);
   p.setBrush(c);
-  const QRectF rect(At(box, x, y), At(box, x + w, y + h));
+  // Straight edges on whole pixels stay sharp; only slanted and round edges are smoothed.
+  const QPointF a = At(box, x, y), b = At(box, x + w, y + h);
+  const QRectF rect(QPointF(std::round(a.x()), std::round(a.y())), QPointF(std::round(b.x()), std::round(b.y())));
   if (r > 0)
     p.drawRoundedRect(rect, r * box.width(), r * box.height());
   else
@@ -110,11 +112,26 @@ void Folder(QPainter& p, const QRectF& b, const QColor& c, State) {
 }
 
 void Grid(QPainter& p, const QRectF& b, const QColor& c, int cells) {
-  const double gap = cells >= 4 ? 0.07 : 0.1;
-  const double size = (0.92 - gap * (cells - 1)) / cells;
+  // Whole-pixel cells and gaps, so every tile of the grid is the same size and sharp.
+  const int gap = cells >= 4 ? 1 : 2;
+  const int total = static_cast<int>(b.width() * 0.94);
+  const int cell = (total - gap * (cells - 1)) / cells;
+  const int used = cell * cells + gap * (cells - 1);
+  const double x0 = std::round(b.left() + (b.width() - used) / 2.0), y0 = std::round(b.top() + (b.height() - used) / 2.0);
+  p.setPen(Qt::NoPen);
+  p.setBrush(c);
   for (int row = 0; row < cells; ++row)
-    for (int col = 0; col < cells; ++col)
-      FillRect(p, b, c, 0.04 + col * (size + gap), 0.04 + row * (size + gap), size, size, cells == 1 ? 0.1 : 0.02);
+    for (int col = 0; col < cells; ++col) {
+      const QRectF tile(x0 + col * (cell + gap), y0 + row * (cell + gap), cell, cell);
+      if (cells == 1) {
+        // One picture: a screen's outline, so it never reads as the stop square.
+        p.setPen(QPen(c, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(tile.adjusted(1, 1, -1, -1), 1.5, 1.5);
+      } else {
+        p.drawRect(tile);
+      }
+    }
 }
 
 void Plug(QPainter& p, const QRectF& b, const QColor& c, State) {

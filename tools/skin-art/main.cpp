@@ -24,6 +24,11 @@ IconDrawer Simple(void (*draw)(QPainter&, const QRectF&, const QColor&, State), 
   return [draw, base](QPainter& p, const QRectF& box, const QColor&, State s) { draw(p, box, IconColour(s, base), s); };
 }
 
+// Draws in the colour the strip chooses (the flat title buttons pick their own per state).
+IconDrawer Direct(void (*draw)(QPainter&, const QRectF&, const QColor&, State)) {
+  return [draw](QPainter& p, const QRectF& box, const QColor& c, State s) { draw(p, box, c, s); };
+}
+
 IconDrawer GridOf(int cells) {
   return [cells](QPainter& p, const QRectF& box, const QColor&, State s) { icons::Grid(p, box, IconColour(s, colour::kIcon), cells); };
 }
@@ -146,8 +151,8 @@ QImage VolumeThumb(bool pressed) {
 
 QImage Draw(int id, int w, int h) {
   switch (id) {
-    case 261: return TitleButtonStrip(w / 4, h, false, Simple(icons::Minimise));
-    case 264: return TitleButtonStrip(w / 4, h, true, Simple(icons::Close));
+    case 261: return TitleButtonStrip(w / 4, h, false, Direct(icons::Minimise));
+    case 264: return TitleButtonStrip(w / 4, h, true, Direct(icons::Close));
     case 285: return WindowIconStrip();
     case 215: return PositionTrack(false);
     case 216: return PositionTrack(true);
@@ -165,8 +170,8 @@ QImage Draw(int id, int w, int h) {
   const auto it = ButtonIcons().find(id);
   if (it == ButtonIcons().end()) return {};
   const int fw = w / 5;
-  // Square buttons get a 15-pixel icon; the wide ones lay out their own label.
-  return ButtonStrip(fw, h, true, fw == h || fw + 1 == h ? 15 : 0, it->second);
+  // Square buttons get a 16-pixel icon; the wide ones lay out their own label.
+  return ButtonStrip(fw, h, true, fw == h || fw + 1 == h ? 16 : 0, it->second);
 }
 
 QImage ContactSheet(const std::vector<std::pair<int, QImage>>& pictures) {

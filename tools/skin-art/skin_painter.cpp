@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QLinearGradient>
 #include <algorithm>
+#include <cmath>
 
 #include "icons.h"
 
@@ -75,8 +76,9 @@ QImage ButtonStrip(int fw, int fh, bool masked, double iconSize, const IconDrawe
       p.setPen(QPen(QColor(255, 255, 255, s == State::Hover ? 40 : 22), 1));
       p.drawLine(QPointF(3.5, 1.5), QPointF(fw - 3.5, 1.5));
     }
-    QRectF box = iconSize > 0 ? QRectF((fw - iconSize) / 2.0, (fh - iconSize) / 2.0, iconSize, iconSize) : face;
-    if (s == State::Pressed) box.translate(0, 0.75);
+    // The icon box starts on a whole pixel; pressed, the icon sinks by one.
+    QRectF box = iconSize > 0 ? QRectF(std::floor((fw - iconSize) / 2.0), std::floor((fh - iconSize) / 2.0), iconSize, iconSize) : face;
+    if (s == State::Pressed) box.translate(0, 1);
     icon(p, box, colour::kIcon, s);
     p.restore();
   }
