@@ -57,7 +57,7 @@ TEST(QrfDecode, FrameMd5LinesAndPictures) {
   // The processor mask reaches the transform's choice: with every feature masked off, the
   // processor's choice is the portable transform, from the option and from the environment.
   EXPECT_EQ(RunCommand({kQrf, "decode", rec, "--framemd5", "--idct", "auto", "--cpu", "none"}).out, a.out);
-  EXPECT_EQ(RunCommand({"/usr/bin/env", "ORVANE_CPU_MASK=none", kQrf, "decode", rec, "--framemd5", "--idct", "auto"}).out,
+  EXPECT_EQ(RunCommand({"env", "ORVANE_CPU_MASK=none", kQrf, "decode", rec, "--framemd5", "--idct", "auto"}).out,
             a.out);
 #if defined(__x86_64__)
   EXPECT_NE(simd.out, a.out) << "the SIMD transform rounds a few samples differently; without that the two checks "
