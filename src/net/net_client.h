@@ -102,6 +102,9 @@ class NetClient : public platform::WorkerThread {
   // service connection's options once the connect has started.
   bool ConnectSocket(platform::SocketHandle s, const std::string& address, uint16_t port,
                      bool setOptions);
+  // One connect on a fresh socket: the connected socket, or kInvalidSocket with nothing left
+  // open.
+  platform::SocketHandle OpenConnection(const std::string& address, uint16_t port, bool setOptions);
   // Waits for a reply on `s` in 5-second slices, giving up once timeoutMs has passed since
   // the first slice began.
   WaitResult WaitForReply(platform::SocketHandle s);
