@@ -193,6 +193,44 @@ TEST_F(ClientSide, SilenceReconnectsAndTheRecorderEndingTheSessionIsReported) {
   }
 }
 
+// What the viewer's timers read in Client mode while the network client's thread and the live
+// thread work: read over and over from this thread (the ThreadSanitizer run of this suite
+// reports any value that is not safe to read), and each must move as the session does.
+class LiveReads : public ClientSide {};
+
+TEST_F(LiveReads, TimersReadWhileTheLiveThreadPlaysWithSound) {
+  test::Sim sim({"--port", "0", "--fps", "25", "--key-interval", "5"});
+  ConnectTo(sim.port);
+  bool recordingStarted = false;
+  int soundChanges = 0;
+  uint32_t lastSound = 0;
+  std::vector<int> states;
+  const bool moved = WaitFor([&] {
+    const int state = engine_->GetConnectionState();
+    if (states.empty() || states.back() != state) states.push_back(state);
+    const uint32_t sound = engine_->AudioBytesWritten();
+    soundChanges += sound != lastSound;
+    lastSound = sound;
+    (void)engine_->GetMode();
+    (void)engine_->GetState();
+    (void)engine_->GetTimeout();
+    (void)engine_->IsRecording();
+    (void)engine_->GetVolume();
+    (void)engine_->AviWriter().GetVideoFrames();
+    for (int i = 0; i < 5; ++i) (void)engine_->NetworkClient().GetDvrStatus(i);
+    // The user starts a local recording once the session is up.
+    if (!recordingStarted && engine_->IsConnected() == 1)
+      recordingStarted = engine_->StartRecording(dir_.File("live.QRF")) == 1;
+    return recordingStarted && engine_->IsRecording() == 1 && soundChanges >= 5 &&
+           display_.GetSnapshot().shownTotal >= 5;
+  });
+  EXPECT_TRUE(moved) << soundChanges << " changes of the sound count seen";
+  EXPECT_EQ(states.back(), net::NetClient::kLoggedIn);
+  engine_->Disconnect();
+  EXPECT_EQ(engine_->IsRecording(), 0);
+  EXPECT_EQ(engine_->GetConnectionState(), net::NetClient::kIdle);
+}
+
 // A disconnect or stop right after the start, before the new threads have run, ends them.
 TEST_F(ClientSide, StopsRightAfterStartsAreNotLost) {
   const uint16_t port = FreePort();
