@@ -11,6 +11,7 @@
 #include "codec/encode/test_pattern.h"
 #include "codec/encode/video_encoder.h"
 #include "codec/video_decoder.h"
+#include "cpu_option.h"
 
 namespace {
 
@@ -48,6 +49,10 @@ bool Prepare(benchmark::State& state, VideoDecoder& decoder) {
   const auto kind = static_cast<IdctKind>(state.range(2));
   if (!IdctFunction(kind)) {
     state.SkipWithError("transform not in this build");
+    return false;
+  }
+  if (static_cast<int>(kind) > static_cast<int>(SelectDecoder())) {
+    state.SkipWithError("transform masked off by --cpu or the processor");
     return false;
   }
   decoder.Init(5);
@@ -114,4 +119,4 @@ BENCHMARK(BM_ParseFrame)->Args({272, 2, 0})->ArgNames({"height", "q", "idct"});
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ORVANE_BENCHMARK_MAIN()

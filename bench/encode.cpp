@@ -7,6 +7,7 @@
 #include "codec/encode/fdct.h"
 #include "codec/encode/test_pattern.h"
 #include "codec/encode/video_encoder.h"
+#include "cpu_option.h"
 
 namespace enc = orvane::codec::encode;
 
@@ -40,4 +41,4 @@ static void BM_EncodePicture(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodePicture)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+ORVANE_BENCHMARK_MAIN()

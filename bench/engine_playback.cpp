@@ -18,17 +18,14 @@
 #include "codec/encode/synth.h"
 #include "engine/playback_engine.h"
 #include "platform/clock.h"
+#include "cpu_option.h"
+#include "cpu_seconds.h"
 
 using namespace orvane;
 
 namespace {
 
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using bench::CpuSeconds;
 
 template <typename F>
 void WaitUntil(F done) {
@@ -38,6 +35,7 @@ void WaitUntil(F done) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::TakeCpuOptionOrExit(&argc, argv);
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
   const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/orvane-bench-engine.QRF";
   {

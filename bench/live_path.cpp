@@ -20,23 +20,17 @@
 
 #include "audio/discard_audio_device.h"
 #include "engine/playback_engine.h"
+#include "cpu_option.h"
+#include "cpu_seconds.h"
 
 extern char** environ;
 
 using namespace orvane;
 
-namespace {
-
-double CpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-}  // namespace
+using bench::CpuSeconds;
 
 int main(int argc, char** argv) {
+  bench::TakeCpuOptionOrExit(&argc, argv);
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 5;
   int fds[2];
   if (pipe(fds) != 0) return 1;

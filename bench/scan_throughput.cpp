@@ -16,6 +16,7 @@
 
 #include "stream/block_packer.h"
 #include "stream/recording_source.h"
+#include "cpu_option.h"
 
 namespace {
 
@@ -113,4 +114,4 @@ BENCHMARK(BM_ScanBackward)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseReal
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ORVANE_BENCHMARK_MAIN()

@@ -10,6 +10,7 @@
 #include "codec/encode/video_encoder.h"
 #include "net/control_message.h"
 #include "net/net_client.h"
+#include "cpu_option.h"
 
 namespace {
 
@@ -62,4 +63,4 @@ BENCHMARK(BM_StreamParser)->Arg(1460)->Arg(65536)->Unit(benchmark::kMillisecond)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+ORVANE_BENCHMARK_MAIN()

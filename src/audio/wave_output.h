@@ -66,12 +66,14 @@ class WaveOutput {
   bool IsOpen() const { return device != nullptr && device->IsOpen(); }
   int GetSampleRate() const { return sampleRate; }
   int GetBitsPerSample() const { return bitsPerSample; }
+  // What the writing thread last left, safe to read from any thread (the viewer's timers read
+  // them while the playback or live thread writes).
   // Bytes written since the device started, on the play position's scale.
-  uint32_t GetWritten() const { return written; }
-  uint32_t GetWriteIndex() const { return writeIndex; }
+  uint32_t GetWritten() const { return written.load(std::memory_order_relaxed); }
+  uint32_t GetWriteIndex() const { return writeIndex.load(std::memory_order_relaxed); }
   // Bytes waiting to be played, as last measured.
-  uint32_t GetBuffered() const { return buffered; }
-  bool IsPaused() const { return paused; }
+  uint32_t GetBuffered() const { return buffered.load(std::memory_order_relaxed); }
+  bool IsPaused() const { return paused.load(std::memory_order_relaxed); }
 
  private:
   bool ReadPosition(bool evenAlways, uint32_t* position);
@@ -89,13 +91,14 @@ class WaveOutput {
   std::unique_ptr<AudioDevice> device;
   WaveFormat waveFormat{};
   std::unique_ptr<uint8_t[]> ring;
-  uint32_t writeIndex = 0;
-  uint32_t written = 0;
+  // Written by the one writing thread, read by others through the getters above.
+  std::atomic<uint32_t> writeIndex{0};
+  std::atomic<uint32_t> written{0};
   // Left level in the low 16 bits, right in the high 16 bits. Set on the user-interface thread.
   std::atomic<uint32_t> volume{0};
   std::atomic<bool> muted{false};
-  bool paused = false;
-  uint32_t buffered = 0;
+  std::atomic<bool> paused{false};
+  std::atomic<uint32_t> buffered{0};
   uint32_t ringSize = kRingSize;
   bool firstPause = true;
   // Whether Start set the device looping; writes without it have nowhere to go.

@@ -5,10 +5,7 @@
 #include <cstring>
 
 #include "codec/colour_convert_kernel.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
+#include "platform/cpu.h"
 
 namespace orvane::codec {
 namespace {
@@ -249,46 +246,27 @@ ReverseConverter ReverseConverterFor(SurfaceFormat format) {
   return nullptr;
 }
 
-ColourIsa SelectColourIsa(uint32_t cpuidEdx) {
-  return (cpuidEdx & (1u << 26)) ? ColourIsa::Sse2 : ColourIsa::Portable;
+ColourIsa SelectColourIsa(uint32_t cpuFlags) {
+  return (cpuFlags & platform::kCpuSse2) ? ColourIsa::Sse2 : ColourIsa::Portable;
 }
 
-bool ColourIsaBuilt(ColourIsa isa) {
-  switch (isa) {
-    case ColourIsa::Portable:
-      return true;
-    case ColourIsa::Sse2:
-#if defined(ORVANE_COLOUR_SSE2)
-      return true;
-#else
-      return false;
-#endif
-  }
-  return false;
-}
-
-void InitColourDsp(ColourDsp& dsp, ColourIsa isa) {
+void InitColourDsp(ColourDsp& dsp, uint32_t cpuFlags) {
   dsp.yuvToBgr24BottomUp = YuvToBgr24BottomUpPortable;
   dsp.yuvToXrgb32 = YuvToXrgb32Portable;
 #if defined(ORVANE_COLOUR_SSE2)
-  if (isa >= ColourIsa::Sse2) {
+  if (SelectColourIsa(cpuFlags) >= ColourIsa::Sse2) {
     dsp.yuvToBgr24BottomUp = detail::YuvToBgr24BottomUpSse2;
     dsp.yuvToXrgb32 = detail::YuvToXrgb32Sse2;
   }
 #else
-  (void)isa;
+  (void)cpuFlags;
 #endif
 }
 
 const ColourDsp& ColourDspInForce() {
   static const ColourDsp dsp = [] {
-    uint32_t edx = 0;
-#if defined(__x86_64__) || defined(__i386__)
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid(1, &a, &b, &c, &d)) edx = d;
-#endif
     ColourDsp chosen{};
-    InitColourDsp(chosen, SelectColourIsa(edx));
+    InitColourDsp(chosen, platform::CpuFlags());
     return chosen;
   }();
   return dsp;

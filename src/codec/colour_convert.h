@@ -89,9 +89,9 @@ void Xrgb32ToBgr24(uint8_t* destination, const uint8_t* source, int width, int h
 // The reverse converter for a surface of `format`, or nullptr for an unknown code.
 ReverseConverter ReverseConverterFor(SurfaceFormat format);
 
-// Processor-specific variants, chosen once from the processor's abilities (one table of function
-// pointers, as for the inverse transform). Tests and benchmarks fill their own table for each
-// level to compare every variant with its portable twin.
+// Processor-specific variants, chosen once from the processor's flags under the processor mask
+// (one table of function pointers, as for the inverse transform). Tests and benchmarks fill their
+// own table for each level to compare every variant with its portable twin.
 enum class ColourIsa : int { Portable = 0, Sse2 = 1 };
 
 struct ColourDsp {
@@ -99,13 +99,12 @@ struct ColourDsp {
   ForwardConverter yuvToXrgb32;
 };
 
-// The level the processor supports, from the feature flags of cpuid leaf 1 (EDX bit 26 = SSE2).
-ColourIsa SelectColourIsa(uint32_t cpuidEdx);
-// Fills `dsp` with the fastest variants this build has at `isa` or below.
-void InitColourDsp(ColourDsp& dsp, ColourIsa isa);
-// Whether this build has variants of its own at `isa` (the portable level always).
-bool ColourIsaBuilt(ColourIsa isa);
-// The table in force for this processor, filled on first use.
+// The level feature flags allow (cpuid leaf 1 EDX; bit 26 = SSE2).
+ColourIsa SelectColourIsa(uint32_t cpuFlags);
+// Fills `dsp` from processor feature flags (as platform::CpuFlags gives them): the fastest
+// variants this build has at the level the flags allow, the portable converters below it.
+void InitColourDsp(ColourDsp& dsp, uint32_t cpuFlags);
+// The table in force: InitColourDsp from platform::CpuFlags(), filled on first use.
 const ColourDsp& ColourDspInForce();
 
 }  // namespace orvane::codec

@@ -59,9 +59,20 @@ IdctKind SelectIdctKind(uint32_t cpuidEdx);
 // ones too), ending at the portable transform.
 IdctKind AvailableIdctKind(IdctKind chosen);
 
-// Runs the processor check on this machine and returns the kind in force: `AvailableIdctKind`
-// of the processor's choice. The clip table is a constant and needs no building. The same
-// machine always gets the same answer.
+// The function table of one transform kind: the in-place transform and its fused stores.
+struct IdctDsp {
+  IdctKind kind;
+  IdctFn transform;
+  IdctPut put;
+};
+
+// Fills `dsp` from processor feature flags (cpuid leaf 1 EDX, as platform::CpuFlags gives them
+// under the mask): `AvailableIdctKind` of `SelectIdctKind(cpuFlags)`. Every entry is set.
+void InitIdctDsp(IdctDsp& dsp, uint32_t cpuFlags);
+
+// Runs the processor check on this machine, under the processor mask, and returns the kind in
+// force: the kind InitIdctDsp chooses from platform::CpuFlags(). The clip table is a constant
+// and needs no building. The same machine and mask always get the same answer.
 IdctKind SelectDecoder();
 
 // clip(i) = i clamped to 0..255, for i in -512..511; the pointer is at index 0.

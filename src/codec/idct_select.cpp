@@ -68,9 +68,17 @@ IdctKind AvailableIdctKind(IdctKind chosen) {
   return IdctKind::Portable;
 }
 
+void InitIdctDsp(IdctDsp& dsp, uint32_t cpuFlags) {
+  dsp.kind = AvailableIdctKind(SelectIdctKind(cpuFlags));
+  dsp.transform = IdctFunction(dsp.kind);
+  dsp.put = IdctPutFunctions(dsp.kind);
+}
+
 IdctKind SelectDecoder() {
   // The clip table is a compile-time constant: there is nothing left to build here.
-  return AvailableIdctKind(SelectIdctKind(platform::CpuidLeaf1Edx()));
+  IdctDsp dsp{};
+  InitIdctDsp(dsp, platform::CpuFlags());
+  return dsp.kind;
 }
 
 }  // namespace orvane::codec

@@ -204,23 +204,19 @@ int PlaybackEngine::Pause() {
   return 1;
 }
 
-int PlaybackEngine::FastForward() {
-  const double s = speed_.load();
-  if (request_.load() == kRequestBackward) speed_.store(8);
-  else if (s == 32) speed_.store(32);
-  else if (state_.load() != kStateForward) speed_.store(8);
-  else speed_.store(s >= 8 ? s * 2 : 8);
-  Request(kRequestForward);
-  return 1;
-}
+int PlaybackEngine::FastForward() { return Fast(kRequestForward, kRequestBackward, kStateForward); }
 
-int PlaybackEngine::FastReverse() {
+int PlaybackEngine::FastReverse() { return Fast(kRequestBackward, kRequestForward, kStateBackward); }
+
+int PlaybackEngine::Fast(int request, int opposite, int state) {
+  // Each press doubles the speed of fast play in the same direction up to 32; a change of
+  // direction, or a press while not playing that way, starts again at 8.
   const double s = speed_.load();
-  if (request_.load() == kRequestForward) speed_.store(8);
+  if (request_.load() == opposite) speed_.store(8);
   else if (s == 32) speed_.store(32);
-  else if (state_.load() != kStateBackward) speed_.store(8);
+  else if (state_.load() != state) speed_.store(8);
   else speed_.store(s >= 8 ? s * 2 : 8);
-  Request(kRequestBackward);
+  Request(request);
   return 1;
 }
 

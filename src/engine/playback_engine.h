@@ -163,6 +163,9 @@ class PlaybackEngine : public platform::WorkerThread {
  private:
   struct PlaybackBuffers;
   void Request(int code);
+  // The fast keys: `request` plays at the next fast speed; `opposite` is the other direction's
+  // request and `state` the state of playing in this one.
+  int Fast(int request, int opposite, int state);
   int RunPlayback();
   int RunLive();
   // The steps of the playback thread; each returns what the pass does next.

@@ -1,8 +1,8 @@
 #include "net/net_client.h"
 
 #include <chrono>
-
 #include <cstring>
+#include <utility>
 
 #include "net/control_message.h"
 #include "net/ddns.h"
@@ -133,20 +133,33 @@ bool NetClient::ConnectSocket(SocketHandle s, const std::string& address, uint16
   return false;
 }
 
+SocketHandle NetClient::OpenConnection(const std::string& address, uint16_t port, bool setOptions) {
+  const SocketHandle s = platform::CreateTcpSocket();
+  if (s == kInvalidSocket) return kInvalidSocket;
+  if (!ConnectSocket(s, address, port, setOptions)) {
+    platform::ShutdownAndClose(s);
+    return kInvalidSocket;
+  }
+  return s;
+}
+
+namespace {
+// A socket left from an earlier attempt is dropped; the attempt after it starts afresh.
+void DropLeftSocket(SocketHandle s) {
+  platform::ShutdownReceive(s);
+  platform::CloseSocket(s);
+}
+}  // namespace
+
 bool NetClient::ConnectDvr() {
   if (dvrSocket_.load() != kInvalidSocket) {
-    // A socket left from an earlier attempt: drop it, the next attempt starts afresh.
     std::lock_guard<std::mutex> g(sendLock_);
-    const SocketHandle old = dvrSocket_.exchange(kInvalidSocket);
-    platform::ShutdownReceive(old);
-    platform::CloseSocket(old);
+    DropLeftSocket(dvrSocket_.exchange(kInvalidSocket));
     loggedIn_.store(0);
     return false;
   }
-  const SocketHandle s = platform::CreateTcpSocket();
-  if (s == kInvalidSocket) return false;
-  if (!ConnectSocket(s, dvrAddress_, dvrPort_, false)) {
-    platform::ShutdownAndClose(s);
+  const SocketHandle s = OpenConnection(dvrAddress_, dvrPort_, false);
+  if (s == kInvalidSocket) {
     loggedIn_.store(0);
     return false;
   }
@@ -203,15 +216,11 @@ bool NetClient::Login() {
 
 bool NetClient::ConnectService() {
   if (ddnsSocket_ != kInvalidSocket) {
-    platform::ShutdownReceive(ddnsSocket_);
-    platform::CloseSocket(ddnsSocket_);
-    ddnsSocket_ = kInvalidSocket;
+    DropLeftSocket(std::exchange(ddnsSocket_, kInvalidSocket));
     return false;
   }
-  const SocketHandle s = platform::CreateTcpSocket();
-  if (s == kInvalidSocket) return false;
-  if (!ConnectSocket(s, ddnsAddress_, ddnsPort_, true)) {
-    platform::ShutdownAndClose(s);
+  const SocketHandle s = OpenConnection(ddnsAddress_, ddnsPort_, true);
+  if (s == kInvalidSocket) {
     if (stopEvent_.IsSet()) ddnsDone_.store(0);
     return false;
   }

@@ -16,11 +16,11 @@
 #include <mutex>
 #include <string>
 
-#include "engine/frame_queue.h"
 #include "net/mouse_record.h"
 #include "platform/socket.h"
 #include "platform/window_messages.h"
 #include "platform/worker_thread.h"
+#include "stream/frame_queue.h"
 #include "stream/frame_record.h"
 
 namespace orvane::net {
@@ -79,8 +79,8 @@ class NetClient : public platform::WorkerThread {
   bool SendMouse(int buttons, int width, int height, int x, int y);
 
   // The live thread reads these through their FrameSource side.
-  engine::FrameQueue& VideoQueue() { return videoQueue_; }
-  engine::FrameQueue& AudioQueue() { return audioQueue_; }
+  stream::FrameQueue& VideoQueue() { return videoQueue_; }
+  stream::FrameQueue& AudioQueue() { return audioQueue_; }
 
   // Feeds received bytes to the stream parser. The parser's state carries over between feeds.
   // Called by the client's thread for every receive; tests and the fuzzer call it directly
@@ -102,6 +102,9 @@ class NetClient : public platform::WorkerThread {
   // service connection's options once the connect has started.
   bool ConnectSocket(platform::SocketHandle s, const std::string& address, uint16_t port,
                      bool setOptions);
+  // One connect on a fresh socket: the connected socket, or kInvalidSocket with nothing left
+  // open.
+  platform::SocketHandle OpenConnection(const std::string& address, uint16_t port, bool setOptions);
   // Waits for a reply on `s` in 5-second slices, giving up once timeoutMs has passed since
   // the first slice began.
   WaitResult WaitForReply(platform::SocketHandle s);
@@ -142,8 +145,8 @@ class NetClient : public platform::WorkerThread {
   uint32_t controlExpected_ = 0;
 
   std::atomic<uint32_t> timeoutMs_{kDefaultTimeoutMs};
-  engine::FrameQueue videoQueue_{"Default"};
-  engine::FrameQueue audioQueue_{"Default"};
+  stream::FrameQueue videoQueue_{"Default"};
+  stream::FrameQueue audioQueue_{"Default"};
   uint32_t audioSkip_ = 0;
   std::atomic<int> connectionState_{kIdle};
 

@@ -91,6 +91,17 @@ FrameTime FrameScanner::CurrentFrameTime() const {
   return t;
 }
 
+void FrameScanner::Begin(Direction direction) {
+  if (direction_ != direction) {
+    // The window still holds bytes seen going the other way; they must not pair up with
+    // the bytes ahead into a start code that is not in the stream.
+    DiscardCollection();
+    window_ = 0xFFFFFFFFu;
+    direction_ = direction;
+  }
+  complete_ = false;
+}
+
 namespace {
 // Publishes the scan's local position when a call returns, however it returns.
 struct PublishPosition {
@@ -103,14 +114,7 @@ struct PublishPosition {
 uint32_t FrameScanner::NextForward(uint8_t* out) {
   uint64_t p = position_.load(std::memory_order_relaxed);
   const PublishPosition publish{position_, p};
-  if (direction_ != Direction::Forward) {
-    // The window still holds bytes seen going the other way; they must not pair up with
-    // the bytes ahead into a start code that is not in the stream.
-    DiscardCollection();
-    window_ = 0xFFFFFFFFu;
-    direction_ = Direction::Forward;
-  }
-  complete_ = false;
+  Begin(Direction::Forward);
   // Reads the block at `start`. At the end of the data the position stays where it is; a bad
   // block is skipped whole. Either way the frame being collected is lost.
   auto enter = [&](uint64_t start) {
@@ -179,12 +183,7 @@ uint32_t FrameScanner::DeliverForward(uint8_t* out) {
 uint32_t FrameScanner::NextBackward(uint8_t* out) {
   uint64_t p = position_.load(std::memory_order_relaxed);
   const PublishPosition publish{position_, p};
-  if (direction_ != Direction::Backward) {
-    DiscardCollection();
-    window_ = 0xFFFFFFFFu;
-    direction_ = Direction::Backward;
-  }
-  complete_ = false;
+  Begin(Direction::Backward);
   if (p == 0) return 0;
   p -= 1;
   uint64_t blockStart = p & ~uint64_t{kBlockSize - 1};

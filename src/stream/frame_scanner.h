@@ -83,6 +83,9 @@ class FrameScanner {
     collecting_ = false;
     fill_ = 0;
   }
+  // The opening of every read: a change of direction drops what was collected going the other
+  // way and the bytes seen.
+  void Begin(Direction direction);
 
   std::atomic<uint64_t> position_{0};
   std::atomic<uint8_t> gap_{0};

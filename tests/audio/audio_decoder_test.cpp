@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "audio/g711.h"
+#include "support/find_program.h"
+#include "support/temp_dir.h"
 
 namespace orvane::audio {
 namespace {
@@ -146,27 +148,19 @@ TEST(G711, KnownCodes) {
 // Every code of both laws against a decoder nobody here wrote.
 class G711Reference : public ::testing::Test {
  protected:
-  static bool Have(const char* tool) {
-    const std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-  }
-
   // Decodes the 256 codes 0..255 with ffmpeg or sox; empty when neither is installed.
   static std::vector<int16_t> Reference(bool alaw) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("orvane-g711-" + std::to_string(::getpid()) + (alaw ? "-a" : "-u"));
-    std::filesystem::create_directories(dir);
-    const auto in = dir / "in.raw";
-    const auto out = dir / "out.raw";
+    const test::TempDir dir;
+    const std::filesystem::path in = dir.File("in.raw"), out = dir.File("out.raw");
     {
       std::ofstream f(in, std::ios::binary);
       for (int i = 0; i < 256; ++i) f.put(static_cast<char>(i));
     }
     std::string command;
-    if (Have("ffmpeg")) {
+    if (test::HaveProgram("ffmpeg")) {
       command = std::string("ffmpeg -nostdin -v error -y -f ") + (alaw ? "alaw" : "mulaw") +
                 " -ar 8000 -ac 1 -i '" + in.string() + "' -f s16le '" + out.string() + "'";
-    } else if (Have("sox")) {
+    } else if (test::HaveProgram("sox")) {
       command = std::string("sox -t raw -r 8000 -e ") + (alaw ? "a-law" : "mu-law") + " -b 8 -c 1 '" +
                 in.string() + "' -t raw -e signed-integer -b 16 -L '" + out.string() + "'";
     }
@@ -177,12 +171,11 @@ class G711Reference : public ::testing::Test {
       for (size_t i = 0; i + 1 < raw.size(); i += 2)
         samples.push_back(static_cast<int16_t>(raw[i] | (raw[i + 1] << 8)));
     }
-    std::filesystem::remove_all(dir);
     return samples;
   }
 
   static void Compare(bool alaw) {
-    if (!Have("ffmpeg") && !Have("sox")) GTEST_SKIP() << "neither ffmpeg nor sox is installed";
+    if (!test::HaveProgram("ffmpeg") && !test::HaveProgram("sox")) GTEST_SKIP() << "neither ffmpeg nor sox is installed";
     const std::vector<int16_t> reference = Reference(alaw);
     ASSERT_EQ(reference.size(), 256u) << "the reference decoder failed";
     Bytes codes(256);

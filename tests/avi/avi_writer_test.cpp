@@ -81,7 +81,7 @@ double MeanAbsDifference(const std::string& a, const std::string& b) {
 }
 
 #define SKIP_WITHOUT_FFMPEG(tools) \
-  if (!(tools).Available()) GTEST_SKIP() << "ffprobe/ffmpeg not installed; files not checked"
+  if (!(tools).Available()) GTEST_SKIP() << test::kNoFfmpeg << "; files not checked"
 
 // ---------------------------------------------------------------------------------------------
 // States and status codes
@@ -202,14 +202,14 @@ TEST(AviWriterStatus, RefusedCompressorOrFormatLeavesNoFile) {
 // While the compressor is being chosen the writer is opening: every other call is turned away.
 class ProbingChooser : public VideoCompressorChooser {
  public:
-  explicit ProbingChooser(AviWriter& writer) : writer_(writer) {}
+  ProbingChooser(AviWriter& writer, std::string otherPath) : writer_(writer), otherPath_(std::move(otherPath)) {}
   bool Choose(const CompressorRequest& request, CompressorChoice& choice) override {
     seen = request;
     const uint8_t frame[24] = {};
     stateSeen = writer_.GetState();
     writeVideo = writer_.WriteVideo(frame, 1);
     writeAudio = writer_.WriteAudio(frame, sizeof frame);
-    open = writer_.Open("/tmp/never.avi", 24, 4, 2, nullptr, 25);
+    open = writer_.Open(otherPath_, 24, 4, 2, nullptr, 25);
     close = writer_.Close();
     choice.name = kCompressorUncompressed;
     return true;
@@ -219,12 +219,13 @@ class ProbingChooser : public VideoCompressorChooser {
 
  private:
   AviWriter& writer_;
+  std::string otherPath_;
 };
 
 TEST(AviWriterStatus, CallsDuringAnOpenAreTurnedAway) {
   TempDir dir;
   AviWriter writer;
-  ProbingChooser chooser(writer);
+  ProbingChooser chooser(writer, dir.File("never.avi"));
   writer.SetCompressorChooser(&chooser);
   ASSERT_EQ(writer.Open(dir.File("a.avi"), 24, 4, 2, nullptr, 12), AviStatus::kDone);
   EXPECT_EQ(chooser.stateSeen, AviState::kOpening);
@@ -237,7 +238,7 @@ TEST(AviWriterStatus, CallsDuringAnOpenAreTurnedAway) {
   EXPECT_EQ(chooser.seen.bitCount, 24);
   EXPECT_EQ(chooser.seen.rate, 12);
   EXPECT_EQ(writer.GetVideoFrames(), 0);
-  EXPECT_FALSE(fs::exists("/tmp/never.avi"));
+  EXPECT_FALSE(fs::exists(dir.File("never.avi")));
 }
 
 TEST(AviWriterStatus, NullFrameWritesNothing) {

@@ -1,29 +1,16 @@
 // Reading our AVI files back with FFmpeg's command-line tools, which nobody here wrote.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/find_program.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
 namespace orvane::test {
-
-// The full path of `program` on PATH, or "" when it is not installed.
-inline std::string FindProgram(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "";
-}
 
 using Fields = std::map<std::string, std::string>;
 

@@ -1,5 +1,6 @@
-// Colour conversion: the tables, every forward converter's pixels and placement, the processor
-// variants against their portable twins, the AVI frame and the reverse converters.
+// Colour conversion: the tables, every forward converter's pixels and placement, the choice of
+// processor variants, the AVI frame and the reverse converters. Each variant against its
+// portable twin: kernel_check_test.cpp.
 #include "codec/colour_convert.h"
 
 #include <gtest/gtest.h>
@@ -255,65 +256,21 @@ TEST(ColourConvert, EveryConverterPlacesEveryPixel) {
   }
 }
 
-// Each processor variant against its portable twin, on random pictures of both decoded sizes, on
-// pictures that drive every channel into both ends of the clip, and on sizes whose lines end in
-// squares the wide steps do not cover.
-TEST(ColourConvertVariants, MatchPortableTwinBitForBit) {
-  ColourDsp reference{};
-  InitColourDsp(reference, ColourIsa::Portable);
-  const struct {
-    int w, h, pictures;
-  } sizes[] = {{640, 224, 12}, {640, 272, 12}, {16, 2, 200}, {30, 6, 200}, {34, 4, 200},
-               {47, 9, 200},   {14, 2, 50},    {2, 2, 50},   {1, 1, 5},    {0, 4, 1}};
-  bool any = false;
-  for (ColourIsa isa : {ColourIsa::Sse2}) {
-    if (!ColourIsaBuilt(isa)) continue;
-    any = true;
-    ColourDsp dsp{};
-    InitColourDsp(dsp, isa);
-    const struct {
-      const char* name;
-      ForwardConverter variant, twin;
-      size_t bpp;
-    } kernels[] = {{"yuvToBgr24BottomUp", dsp.yuvToBgr24BottomUp, reference.yuvToBgr24BottomUp, 3},
-                   {"yuvToXrgb32", dsp.yuvToXrgb32, reference.yuvToXrgb32, 4}};
-    std::mt19937 rng(2024);
-    for (const auto& k : kernels) {
-      ASSERT_NE(k.variant, k.twin) << k.name << " has no variant at level " << static_cast<int>(isa);
-      for (const auto& s : sizes) {
-        for (int i = 0; i < s.pictures; ++i) {
-          Picture p = RandomPicture(s.w, s.h, rng);
-          if (i % 4 == 1)  // every sample at 0 or 255: clips in every direction
-            for (auto& b : p.bytes) b = (rng() & 1) ? 255 : 0;
-          const size_t bytes =
-              std::max<size_t>(k.bpp * static_cast<size_t>(s.w) * static_cast<size_t>(s.h), 1);
-          std::vector<uint8_t> want(bytes, kSentinel), got(bytes, kSentinel);
-          k.twin(want.data(), p.bytes.data(), s.w, s.h);
-          k.variant(got.data(), p.bytes.data(), s.w, s.h);
-          ASSERT_EQ(got, want) << k.name << " level " << static_cast<int>(isa) << " " << s.w << "x" << s.h
-                               << " picture " << i;
-        }
-      }
-    }
-  }
-  if (!any) GTEST_SKIP() << "this build has no processor-specific colour converters";
-}
-
 TEST(ColourConvertVariants, SelectionFollowsProcessorFlags) {
   EXPECT_EQ(SelectColourIsa(0), ColourIsa::Portable);
   EXPECT_EQ(SelectColourIsa(1u << 25 | 1u << 23), ColourIsa::Portable);  // MMX and SSE only
   EXPECT_EQ(SelectColourIsa(1u << 26), ColourIsa::Sse2);
 
   ColourDsp portable{};
-  InitColourDsp(portable, ColourIsa::Portable);
+  InitColourDsp(portable, 0);
   EXPECT_EQ(portable.yuvToBgr24BottomUp, &YuvToBgr24BottomUpPortable);
   EXPECT_EQ(portable.yuvToXrgb32, &YuvToXrgb32Portable);
 #if defined(__x86_64__)
-  // Every x86-64 processor has SSE2, so whatever this build has at that level is in force.
+  // Every x86-64 build carries SSE2 converters, and SSE2 flags choose them.
   ColourDsp sse2{};
-  InitColourDsp(sse2, ColourIsa::Sse2);
-  EXPECT_EQ(ColourDspInForce().yuvToBgr24BottomUp, sse2.yuvToBgr24BottomUp);
-  EXPECT_EQ(ColourDspInForce().yuvToXrgb32, sse2.yuvToXrgb32);
+  InitColourDsp(sse2, 1u << 26);
+  EXPECT_NE(sse2.yuvToBgr24BottomUp, portable.yuvToBgr24BottomUp);
+  EXPECT_NE(sse2.yuvToXrgb32, portable.yuvToXrgb32);
 #endif
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "codec/encode_temp_path.h"
+#include "support/find_program.h"
 #include "codec/encode/alaw.h"
 
 namespace orvane::codec::encode {
@@ -43,7 +44,7 @@ TEST(EncodeAlaw, EveryCodeRoundTripsAndEverySampleLandsInItsInterval) {
 }
 
 TEST(EncodeAlaw, FfmpegDecodesOurToneToTheSameSamples) {
-  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed; skipping";
+  if (!test::HaveFfmpeg()) GTEST_SKIP() << test::kNoFfmpeg;
   const std::string in = TempPath("tone.al"), out = TempPath("tone.s16");
   std::vector<uint8_t> tone(1600);
   MakeAlawTone(1000.0, 12000.0, 16000, 0, tone.size(), tone.data());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/encode_temp_path.h"
+#include "support/find_program.h"
 namespace {
 
 using orvane::codec::encode::TempPath;
@@ -76,7 +77,7 @@ TEST(EncodeQrfSynth, WritesRecordingsThatQrfFramesReads) {
 }
 
 TEST(EncodeQrfSynth, TakesAY4mClipOfAnySize) {
-  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed; skipping";
+  if (!orvane::test::HaveFfmpeg()) GTEST_SKIP() << orvane::test::kNoFfmpeg;
   const std::string clip = TempPath("clip.y4m"), file = TempPath("clip.qrf");
   const std::string make = "ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 5 "
                            "-pix_fmt yuv420p -f yuv4mpegpipe '" + clip + "'";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/encode_temp_path.h"
+#include "support/find_program.h"
 #include "codec/encode/video_encoder.h"
 #include "codec/encode/y4m_reader.h"
 #include "codec/video_decoder.h"
@@ -21,10 +22,8 @@ namespace {
 constexpr int kHeight = 272;
 constexpr int kFrames = 8;
 
-bool HaveFfmpeg() { return std::system("command -v ffmpeg >/dev/null 2>&1") == 0; }
-
 TEST(EncodeRateDistortion, QualityAndSizeFollowTheQuantiser) {
-  if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed (apt-get install ffmpeg); skipping";
+  if (!test::HaveFfmpeg()) GTEST_SKIP() << test::kNoFfmpeg;
   const std::string clip = TempPath("rd_testsrc2.y4m");
   const std::string cmd = "ffmpeg -loglevel error -y -f lavfi -i testsrc2=size=640x272:rate=25 -frames:v " +
                           std::to_string(kFrames) + " -pix_fmt yuv420p -f yuv4mpegpipe '" + clip + "'";

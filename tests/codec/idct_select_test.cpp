@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "codec/idct.h"
+#include "platform/cpu.h"
 
 namespace orvane::codec {
 namespace {
@@ -52,8 +53,23 @@ TEST(IdctSelection, ThisMachineGetsOneUsableChoice) {
   EXPECT_NE(IdctFunction(first), nullptr);
   EXPECT_EQ(SelectDecoder(), first);
 #ifdef ORVANE_HAVE_IDCT_SSE2
-  EXPECT_EQ(first, IdctKind::Sse2) << "every x86-64 processor reports cmov and SSE2";
+  // Every x86-64 processor reports cmov and SSE2; only the processor mask can take them away.
+  if ((platform::CpuMask() & (kCmov | kSse2)) == (kCmov | kSse2)) {
+    EXPECT_EQ(first, IdctKind::Sse2);
+  }
 #endif
+}
+
+// The table holds one kind's functions, chosen from the flags it is given.
+TEST(IdctSelection, InitFillsTheTableOfTheChosenKind) {
+  for (uint32_t flags : {0u, kMmx, kMmx | kCmov | kSse, kMmx | kCmov | kSse | kSse2, 0xffffffffu}) {
+    IdctDsp dsp{};
+    InitIdctDsp(dsp, flags);
+    EXPECT_EQ(dsp.kind, AvailableIdctKind(SelectIdctKind(flags))) << std::hex << flags;
+    EXPECT_EQ(dsp.transform, IdctFunction(dsp.kind));
+    EXPECT_EQ(dsp.put.any, IdctPutFunctions(dsp.kind).any);
+    EXPECT_EQ(dsp.put.firstRow, IdctPutFunctions(dsp.kind).firstRow);
+  }
 }
 
 TEST(IdctSelection, NamesRoundTrip) {

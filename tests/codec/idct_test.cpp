@@ -1,5 +1,6 @@
 // Behaviour of every inverse transform on the blocks the slice decoder makes, on extreme
-// blocks, and of each processor-specific transform against the portable one.
+// blocks, and of the fused transform-and-store. Each processor-specific transform against the
+// portable one: kernel_check_test.cpp.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -137,56 +138,6 @@ TEST(Idct, OutputsMatchTheModels) {
     // Every SIMD form follows AP-922 and gives the same results.
     const uint64_t want = t.kind == IdctKind::Portable ? 0x73b3aab633062d66ull : 0x3a27dfcea555c9a0ull;
     EXPECT_EQ(OutputDigest(t.fn, 4096), want) << IdctName(t.kind);
-  }
-}
-
-// Random blocks whose exact inverse transform stays within -256..511: the processor-specific
-// transforms keep their 16-bit column sums unsaturated there and must agree with the portable
-// one within 1 in every sample. (Beyond that range AP-922's saturating column pass departs
-// from the portable one on purpose; real pictures never get there.)
-TEST(Idct, SimdTransformsAgreeWithPortable) {
-  std::mt19937 random(2024);
-  std::vector<Block> blocks;
-  // IEEE 1180 style: dense blocks from random pictures, at a random level.
-  Ieee1180Random ieee;
-  for (int n = 0; n < 3000; ++n) {
-    const int span = 1 << (random() % 9);
-    Block b = Ieee1180Block(ieee, span, span - 1, 1);
-    b.v[0] = static_cast<int16_t>(std::clamp(b.v[0] + 8 * static_cast<int>(random() % 256), -2048, 2047));
-    blocks.push_back(b);
-  }
-  // Decoder style: a DC of 8 * d and a few AC values of any size.
-  for (int n = 0; n < 20000; ++n) {
-    Block b;
-    b.v[0] = static_cast<int16_t>(8 * static_cast<int>(random() % 256));
-    const int count = 1 + static_cast<int>(random() % 12);
-    const int size = 1 << (1 + random() % 11);
-    for (int k = 0; k < count; ++k)
-      b.v[1 + random() % 63] = static_cast<int16_t>(std::clamp(static_cast<int>(random() % (2 * size)) - size, -2048, 2047));
-    blocks.push_back(b);
-  }
-
-  for (const Transform& t : AvailableTransforms()) {
-    if (t.kind == IdctKind::Portable) continue;
-    SCOPED_TRACE(std::string(IdctName(t.kind)));
-    int compared = 0;
-    long long samples = 0, differing = 0;
-    for (const Block& b : blocks) {
-      const auto exact = ReferenceIdct(b);
-      if (*std::min_element(exact.begin(), exact.end()) < -256 || *std::max_element(exact.begin(), exact.end()) > 511)
-        continue;
-      ++compared;
-      const Block simd = Transformed(t.fn, b), portable = Transformed(IdctPortable, b);
-      for (size_t i = 0; i < 64; ++i) {
-        const int d = Stored(simd.v[i]) - Stored(portable.v[i]);
-        ASSERT_LE(std::abs(d), 1) << "block " << compared << " sample " << i;
-        differing += d != 0;
-        ++samples;
-      }
-    }
-    std::printf("%s vs portable: %d blocks, %.2f%% of samples differ by 1\n", std::string(IdctName(t.kind)).c_str(),
-                compared, 100.0 * static_cast<double>(differing) / static_cast<double>(samples));
-    EXPECT_GT(compared, 10000);
   }
 }
 

@@ -47,6 +47,13 @@ class ClientSide : public ::testing::Test {
   }
   void TearDown() override { engine_.reset(); }
 
+  // Connect answers 1 whatever follows (connecting and logging in happen on the client's
+  // thread): what counts is what the recorder receives and the states the session reaches.
+  void ConnectTo(uint16_t port, const std::string& password = "secret") {
+    engine_->Connect("127.0.0.1", port, 0, password);
+    EXPECT_EQ(engine_->GetMode(), kModeClient);
+  }
+
   bool Shown(uint64_t atLeast) {
     return WaitFor([&] { return display_.GetSnapshot().shownTotal >= atLeast; });
   }
@@ -80,7 +87,8 @@ class ClientSide : public ::testing::Test {
 TEST_F(ClientSide, LiveRecordingKeysAndLogout) {
   test::Sim sim({"--port", "0", "--fps", "25", "--key-interval", "5", "--height", "224"});
   ASSERT_NE(sim.port, 0);
-  ASSERT_EQ(engine_->Connect("127.0.0.1", sim.port, 0, "secret"), 1);
+  ConnectTo(sim.port);
+  ASSERT_FALSE(sim.LinesUntil("login\t1\taccepted").empty()) << "the recorder took the login";
   ASSERT_TRUE(WaitFor([&] { return engine_->IsConnected() == 1; }));
   EXPECT_EQ(engine_->GetConnectionState(), net::NetClient::kLoggedIn);
   ASSERT_TRUE(Shown(5)) << "the live picture arrives";
@@ -102,8 +110,8 @@ TEST_F(ClientSide, LiveRecordingKeysAndLogout) {
     EXPECT_GT(DecodablePictures(path), 3) << path << ": every recorded picture decodes, from a key picture on";
   }
 
-  for (int key : {0x0001, 0x0012, 0x00A5})
-    EXPECT_EQ(engine_->SendRemoteKey(key), 1);
+  // What the recorder receives of each key is checked in its log below.
+  for (int key : {0x0001, 0x0012, 0x00A5}) engine_->SendRemoteKey(key);
   engine_->Disconnect();
   EXPECT_EQ(engine_->IsConnected(), 0);
   const auto log = sim.LinesUntil("disconnect\t");
@@ -119,7 +127,7 @@ TEST_F(ClientSide, LiveRecordingKeysAndLogout) {
 
 TEST_F(ClientSide, DisconnectWhileRecordingCompletesTheFile) {
   test::Sim sim({"--port", "0", "--fps", "25", "--key-interval", "3"});
-  ASSERT_EQ(engine_->Connect("127.0.0.1", sim.port, 0, "secret"), 1);
+  ConnectTo(sim.port);
   ASSERT_TRUE(Shown(3));
   const std::string path = dir_.File("rec.QRF");
   ASSERT_EQ(engine_->StartRecording(path), 1);
@@ -133,30 +141,34 @@ TEST_F(ClientSide, DisconnectWhileRecordingCompletesTheFile) {
 TEST_F(ClientSide, RefusedSlowAndUnansweredLogins) {
   {
     test::Sim sim({"--port", "0", "--refuse", "2"});
-    ASSERT_EQ(engine_->Connect("127.0.0.1", sim.port, 0, "secret"), 1);
+    ConnectTo(sim.port);
+    EXPECT_FALSE(sim.LinesUntil("login\t1\trefused\t2").empty());
     EXPECT_TRUE(WaitFor([&] { return messages_.Has(platform::MSG_LOGIN_REJECTED); }));
     EXPECT_EQ(engine_->IsConnected(), 0);
     engine_->Disconnect();
   }
   {
     test::Sim sim({"--port", "0"}, std::string("another"));
-    ASSERT_EQ(engine_->Connect("127.0.0.1", sim.port, 0, "secret"), 1);
+    ConnectTo(sim.port);
+    EXPECT_FALSE(sim.LinesUntil("login\t1\trefused").empty()) << "the recorder saw a wrong password";
     EXPECT_TRUE(WaitFor([&] { return messages_.Has(platform::MSG_LOGIN_REJECTED); })) << "wrong password";
     engine_->Disconnect();
   }
   {
     test::Sim sim({"--port", "0", "--slow-login", "1500"});
-    ASSERT_EQ(engine_->Connect("127.0.0.1", sim.port, 0, "secret"), 1);
+    ConnectTo(sim.port);
     EXPECT_TRUE(WaitFor([&] { return engine_->GetConnectionState() == net::NetClient::kLoggingIn; }));
     EXPECT_TRUE(WaitFor([&] { return engine_->IsConnected() == 1; })) << "a slow answer still logs in";
     engine_->Disconnect();
   }
   {
-    // Nobody listens: Connect still answers 1 at once; the session never logs in.
+    // Nobody listens: the session tries to connect and never logs in.
     engine_->SetTimeout(300);
-    ASSERT_EQ(engine_->Connect("127.0.0.1", FreePort(), 0, "x"), 1);
+    ConnectTo(FreePort(), "x");
+    EXPECT_TRUE(engine_->HasThread()) << "the live thread runs, waiting for a session";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(engine_->IsConnected(), 0);
+    EXPECT_NE(engine_->GetConnectionState(), net::NetClient::kLoggedIn);
     EXPECT_FALSE(messages_.Has(platform::MSG_SERVER_CLOSED));
     engine_->Disconnect();
   }
@@ -166,7 +178,7 @@ TEST_F(ClientSide, SilenceReconnectsAndTheRecorderEndingTheSessionIsReported) {
   {
     test::Sim sim({"--port", "0", "--silence-after", "300"});
     engine_->SetTimeout(800);
-    ASSERT_EQ(engine_->Connect("127.0.0.1", sim.port, 0, "secret"), 1);
+    ConnectTo(sim.port);
     sim.LinesUntil("login\t1\taccepted");
     const auto lines = sim.LinesUntil("login\t2\taccepted");
     EXPECT_FALSE(lines.empty()) << "a silent recorder is connected to again";
@@ -175,10 +187,48 @@ TEST_F(ClientSide, SilenceReconnectsAndTheRecorderEndingTheSessionIsReported) {
   }
   {
     test::Sim sim({"--port", "0", "--end-after", "300"});
-    ASSERT_EQ(engine_->Connect("127.0.0.1", sim.port, 0, "secret"), 1);
+    ConnectTo(sim.port);
     EXPECT_TRUE(WaitFor([&] { return messages_.Has(platform::MSG_SERVER_CLOSED); }));
     engine_->Disconnect();
   }
+}
+
+// What the viewer's timers read in Client mode while the network client's thread and the live
+// thread work: read over and over from this thread (the ThreadSanitizer run of this suite
+// reports any value that is not safe to read), and each must move as the session does.
+class LiveReads : public ClientSide {};
+
+TEST_F(LiveReads, TimersReadWhileTheLiveThreadPlaysWithSound) {
+  test::Sim sim({"--port", "0", "--fps", "25", "--key-interval", "5"});
+  ConnectTo(sim.port);
+  bool recordingStarted = false;
+  int soundChanges = 0;
+  uint32_t lastSound = 0;
+  std::vector<int> states;
+  const bool moved = WaitFor([&] {
+    const int state = engine_->GetConnectionState();
+    if (states.empty() || states.back() != state) states.push_back(state);
+    const uint32_t sound = engine_->AudioBytesWritten();
+    soundChanges += sound != lastSound;
+    lastSound = sound;
+    (void)engine_->GetMode();
+    (void)engine_->GetState();
+    (void)engine_->GetTimeout();
+    (void)engine_->IsRecording();
+    (void)engine_->GetVolume();
+    (void)engine_->AviWriter().GetVideoFrames();
+    for (int i = 0; i < 5; ++i) (void)engine_->NetworkClient().GetDvrStatus(i);
+    // The user starts a local recording once the session is up.
+    if (!recordingStarted && engine_->IsConnected() == 1)
+      recordingStarted = engine_->StartRecording(dir_.File("live.QRF")) == 1;
+    return recordingStarted && engine_->IsRecording() == 1 && soundChanges >= 5 &&
+           display_.GetSnapshot().shownTotal >= 5;
+  });
+  EXPECT_TRUE(moved) << soundChanges << " changes of the sound count seen";
+  EXPECT_EQ(states.back(), net::NetClient::kLoggedIn);
+  engine_->Disconnect();
+  EXPECT_EQ(engine_->IsRecording(), 0);
+  EXPECT_EQ(engine_->GetConnectionState(), net::NetClient::kIdle);
 }
 
 // A disconnect or stop right after the start, before the new threads have run, ends them.
@@ -201,9 +251,11 @@ TEST_F(ClientSide, StopsRightAfterStartsAreNotLost) {
 
 TEST_F(ClientSide, ModeChangesEndTheSession) {
   test::Sim sim({"--port", "0"});
-  ASSERT_EQ(engine_->Connect("127.0.0.1", sim.port, 0, "secret"), 1);
+  ConnectTo(sim.port);
   ASSERT_TRUE(WaitFor([&] { return engine_->IsConnected() == 1; }));
-  EXPECT_EQ(engine_->SetMode(kModePlayer, 16), 1);
+  engine_->SetMode(kModePlayer, 16);
+  EXPECT_EQ(engine_->GetMode(), kModePlayer);
+  EXPECT_EQ(display_.GetSnapshot().channelCount, 16) << "the window shows the Player-mode split";
   EXPECT_EQ(engine_->IsConnected(), 0);
   bool logout = false;
   std::string all;
@@ -228,7 +280,8 @@ class LiveThread : public ClientSide {
   void SetUp() override {
     ClientSide::SetUp();
     engine_->SetTimeout(60000);
-    ASSERT_EQ(engine_->Connect("127.0.0.1", FreePort(), 0, "x"), 1);
+    ConnectTo(FreePort(), "x");
+    ASSERT_TRUE(engine_->HasThread()) << "the live thread waits for frames";
     source_.resize(640 * 224 * 3 / 2);
   }
   void FeedPictures(int count) {

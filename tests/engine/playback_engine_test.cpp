@@ -2,6 +2,7 @@
 // so that pacing is checked without waiting, a manual sound device and the headless display.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -304,12 +305,9 @@ TEST_F(EngineTest, SoundGoesIntoTheAviFileWhileAnExportRuns) {
 
 TEST_F(EngineTest, RepeatRestartsWithoutPausing) {
   const std::string path = Synth(dir_, "rec.QRF", PicturesOnly(1, 1));
-  Engine().SetRepeat(1);
-  ASSERT_EQ(Engine().OpenSource(path, 0), 1);
   uint64_t perPass = 0;
   {
     // The number of pictures in one pass over the file, from a separate engine.
-    engine_.reset();
     HeadlessDisplay once;
     PlaybackEngine e(&once, std::make_unique<audio::ManualAudioDevice>());
     e.Initialise(nullptr, Rect{}, 5, 5, 16, 16000, 16);
@@ -355,13 +353,83 @@ TEST_F(EngineTest, ASoundDeviceThatNeverTakesDataDoesNotHangTheThread) {
   ASSERT_TRUE(WaitFor([&] { return Engine().GetPosition() == 0 && Engine().GetState() == kStatePaused; }));
 }
 
+// The engine's destruction ends its thread before its members go: once it returns, nothing is
+// shown any more (a thread left running would go on showing pictures from freed members, which
+// the sanitizer builds report as well).
 TEST_F(EngineTest, DestroyedWhilePlaying) {
   const std::string path = Synth(dir_, "rec.QRF", PicturesOnly(4, 2));
   Engine().SetRepeat(1);
   ASSERT_EQ(Engine().OpenSource(path, 0), 1);
   ASSERT_TRUE(WaitFor([&] { return display_.GetSnapshot().shownTotal > 5; }));
-  engine_.reset();  // the thread ends before the members go
-  SUCCEED();
+  std::atomic<bool> destroyed{false};
+  std::atomic<int> shownAfterwards{0};
+  display_.SetObserver([&](const HeadlessDisplay::Shown&, const uint8_t*) { shownAfterwards += destroyed.load(); });
+  engine_.reset();
+  destroyed = true;
+  const uint64_t shown = display_.GetSnapshot().shownTotal;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(display_.GetSnapshot().shownTotal, shown) << "a picture was shown after the engine was gone";
+  EXPECT_EQ(shownAfterwards.load(), 0);
+  display_.SetObserver(nullptr);
+}
+
+// What the viewer's timers read while the playback thread plays with sound: every value the
+// user interface reads from the engine, read over and over from another thread. The
+// ThreadSanitizer run of this suite reports any of them that is not safe to read; here, the
+// values must also move as playback does.
+class WorkerReads : public EngineTest {};
+
+TEST_F(WorkerReads, TimersReadWhileThePlaybackThreadPlaysWithSound) {
+  auto o = PicturesOnly(2, 2);
+  o.audioChannels = 2;
+  const std::string path = Synth(dir_, "rec.QRF", o);
+  Engine().SetRepeat(1);
+  ASSERT_EQ(Engine().OpenSource(path, 0), 1);
+
+  // The sound card's side: the device plays what is written, as its callback thread would.
+  std::atomic<bool> done{false};
+  std::thread card([&] {
+    while (!done.load()) {
+      device_->Advance(512);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const uint64_t size = Engine().GetSize();
+  uint32_t lastSound = 0;
+  int soundChanges = 0, positionChanges = 0;
+  uint64_t lastPosition = 0;
+  bool sane = true;
+  const bool moved = test::WaitFor([&] {
+    stream::FrameTime t;
+    const int state = Engine().GetState();
+    const uint64_t position = Engine().GetPosition();
+    const uint32_t sound = Engine().AudioBytesWritten();
+    const bool haveTime = Engine().GetFrameTime(&t) == 1;
+    sane = sane && position <= size && (!haveTime || t.year >= 2000) &&
+           (state == kStateForward || state == kStatePaused || state == kStateStopped);
+    (void)Engine().GetSpeed();
+    (void)Engine().GetRequest();
+    (void)Engine().LoopPasses();
+    (void)Engine().GetVolume();
+    (void)Engine().GetMute();
+    (void)Engine().IsConnected();
+    (void)Engine().GetConnectionState();
+    (void)Engine().IsRecording();
+    (void)Engine().AviWriter().GetVideoFrames();
+    (void)Engine().AviWriter().GetAudioSamples();
+    (void)Engine().AviWriter().GetState();
+    soundChanges += sound != lastSound;
+    positionChanges += position != lastPosition;
+    lastSound = sound;
+    lastPosition = position;
+    return soundChanges >= 5 && positionChanges >= 5 && display_.GetSnapshot().shownTotal > 20;
+  });
+  done = true;
+  card.join();
+  EXPECT_TRUE(moved) << soundChanges << " changes of the sound count and " << positionChanges
+                     << " of the position seen";
+  EXPECT_TRUE(sane);
+  EXPECT_GT(lastSound, 0u) << "the sound went to the wave output";
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST(Md5, AgreesWithHashlib) {
     script += "print(hashlib.md5(open('" + f + "','rb').read()).hexdigest())\n";
   }
   test::WriteText(dir.File("check.py"), script);
-  const auto r = test::RunCommand({"/usr/bin/python3", dir.File("check.py")});
+  const auto r = test::RunCommand({"python3", dir.File("check.py")});
   if (r.exitCode != 0) GTEST_SKIP() << "python3 is not available: " << r.err;
   const auto expected = test::Lines(r.out);
   ASSERT_EQ(expected.size(), inputs.size());

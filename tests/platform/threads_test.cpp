@@ -54,9 +54,12 @@ TEST(WorkerThread, StartStopAndWaitEnd) {
   EXPECT_EQ(t.Start(), 1u);
   EXPECT_TRUE(t.IsRunning());
   EXPECT_EQ(t.Start(), 0u) << "one thread at a time";
-  EXPECT_EQ(t.Stop(), 1);
+  t.Stop();
   EXPECT_FALSE(t.HasThread());
   EXPECT_FALSE(t.IsRunning()) << "running clears when the body returns";
+  const int loops = t.loops.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(t.loops.load(), loops) << "the body ran on after Stop returned";
 
   EXPECT_EQ(t.Start(), 1u) << "a stopped thread can be started again; the stop event was reset";
   while (t.loops.load() < 3) std::this_thread::yield();

@@ -301,10 +301,20 @@ TEST(RecordingSource, PositionsAndSeeks) {
   const uint64_t size = s.GetSize();
   ASSERT_EQ(size % kBlockSize, 0u);
 
-  EXPECT_EQ(s.SetPosition(size), 1);
+  s.SetPosition(size);
   EXPECT_EQ(s.GetPosition(), 0u) << "a position at the size is ignored";
-  EXPECT_EQ(s.SetPosition(size - 1), 1);
+  s.SetPosition(size - 1);
   EXPECT_EQ(s.GetPosition(), size - 1);
+  // Reading goes on from the position set.
+  std::vector<uint8_t> first(kMaxFrameSize), later(kMaxFrameSize);
+  uint32_t firstLength = 0, laterLength = 0;
+  s.SetPosition(0);
+  ASSERT_TRUE(ReadOrEnd(s, first.data(), false, &firstLength));
+  s.SetPosition(3 * kBlockSize);
+  ASSERT_TRUE(ReadOrEnd(s, later.data(), false, &laterLength));
+  EXPECT_GT(s.GetPosition(), 3 * kBlockSize);
+  EXPECT_NE(std::vector<uint8_t>(later.begin(), later.begin() + laterLength),
+            std::vector<uint8_t>(first.begin(), first.begin() + firstLength));
 
   EXPECT_EQ(s.SetSeekTarget(size), 0);
   EXPECT_EQ(s.SetSeekTarget(size - 1), 1);

@@ -43,7 +43,8 @@ inline CommandResult RunCommand(const std::vector<std::string>& argv) {
   args.push_back(nullptr);
   pid_t pid = 0;
   CommandResult r;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+  // A bare program name is looked up on PATH, as a shell would.
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
     int status = 0;
     waitpid(pid, &status, 0);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -54,6 +54,15 @@ TEST(QrfDecode, FrameMd5LinesAndPictures) {
   const CommandResult simd = RunCommand({kQrf, "decode", rec, "--framemd5", "--idct", "auto"});
   ASSERT_EQ(simd.exitCode, 0);
   EXPECT_EQ(Lines(simd.out).size(), lines.size());
+  // The processor mask reaches the transform's choice: with every feature masked off, the
+  // processor's choice is the portable transform, from the option and from the environment.
+  EXPECT_EQ(RunCommand({kQrf, "decode", rec, "--framemd5", "--idct", "auto", "--cpu", "none"}).out, a.out);
+  EXPECT_EQ(RunCommand({"env", "ORVANE_CPU_MASK=none", kQrf, "decode", rec, "--framemd5", "--idct", "auto"}).out,
+            a.out);
+#if defined(__x86_64__)
+  EXPECT_NE(simd.out, a.out) << "the SIMD transform rounds a few samples differently; without that the two checks "
+                                "above would show nothing";
+#endif
 
   const CommandResult out = RunCommand({kQrf, "decode", rec, "--out", dir.File("pictures")});
   ASSERT_EQ(out.exitCode, 0) << out.err;
@@ -83,6 +92,8 @@ TEST(QrfDecode, RejectedFramesAndBadArguments) {
            {"decode", junk},
            {"decode", junk, "--framemd5", "--out", dir.File("x")},
            {"decode", junk, "--framemd5", "--idct", "fastest"},
+           {"decode", junk, "--framemd5", "--cpu", "fastest"},
+           {"decode", junk, "--framemd5", "--cpu"},
            {"decode", dir.File("missing.QRF"), "--framemd5"},
        }) {
     std::vector<std::string> argv = {kQrf};

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "support/find_program.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -11,10 +12,9 @@ namespace {
 
 const std::string kQrf = ORVANE_QRF_PATH;
 
-bool HaveFfprobe() { return RunCommand({"/usr/bin/ffprobe", "-version"}).exitCode == 0; }
 
 TEST(QrfExport, OneChannelWithItsSound) {
-  if (!HaveFfprobe()) GTEST_SKIP() << "ffprobe is not installed";
+  if (!HaveFfmpeg()) GTEST_SKIP() << kNoFfmpeg;
   TempDir dir;
   const std::string rec = dir.File("rec.QRF");
   ASSERT_EQ(RunCommand({kQrf, "synth", "--out", rec, "--channels", "4", "--seconds", "2", "--height", "224"}).exitCode, 0);
@@ -30,7 +30,7 @@ TEST(QrfExport, OneChannelWithItsSound) {
     const CommandResult r = RunCommand({kQrf, "export", rec, "--channel", "2", "--out", avi, "--codec", codec});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("640x448\t" + std::to_string(expected) + " frames"), std::string::npos) << r.out;
-    const CommandResult probe = RunCommand({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-show_entries",
+    const CommandResult probe = RunCommand({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
                                             "stream=codec_type,codec_name,width,height,nb_read_frames,sample_rate",
                                             "-of", "compact=p=0", avi});
     ASSERT_EQ(probe.exitCode, 0) << probe.err;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command.h"
+#include "platform/cpu.h"
 
 namespace qrf {
 
@@ -67,7 +68,7 @@ void Complain(const std::string& message) { std::fprintf(stderr, "qrf: %s\n", me
 int main(int argc, char** argv) {
   using namespace qrf;
   auto usage = [] {
-    std::fprintf(stderr, "usage: qrf COMMAND ...\n");
+    std::fprintf(stderr, "usage: qrf COMMAND ... [--cpu none|mmx|sse|sse2|auto|MASK]\n");
     for (const auto& [name, c] : Commands()) std::fprintf(stderr, "  qrf %s\n", c.usage.c_str());
   };
   if (argc < 2) {
@@ -84,8 +85,16 @@ int main(int argc, char** argv) {
     Complain("unknown command '" + name + "' (try qrf --help)");
     return kExitUsage;
   }
+  // `--cpu LEVEL` goes with every command: it masks the processor's features before any
+  // kernel table is filled, so one machine can run every level.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string cpuError;
+  if (!orvane::platform::TakeCpuOption(args, &cpuError)) {
+    Complain(cpuError);
+    return kExitUsage;
+  }
   try {
-    return it->second.run(std::vector<std::string>(argv + 2, argv + argc));
+    return it->second.run(std::vector<std::string>(args.begin() + 1, args.end()));
   } catch (const UsageError& e) {
     Complain(e.message + "; usage: qrf " + it->second.usage);
     return kExitUsage;

@@ -1,4 +1,4 @@
-#include "engine/frame_queue.h"
+#include "stream/frame_queue.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,14 +7,14 @@
 
 #include "platform/clock.h"
 
-namespace orvane::engine {
+namespace orvane::stream {
 
 void FrameQueue::Ring::PopFront() {
   head = (head + 1) % static_cast<uint32_t>(slots.size());
   --count;
 }
 
-void FrameQueue::Ring::PushBack(stream::FrameRecord* r) {
+void FrameQueue::Ring::PushBack(FrameRecord* r) {
   slots[(head + count) % slots.size()] = r;
   ++count;
 }
@@ -29,11 +29,11 @@ int FrameQueue::Allocate(uint32_t bufferSize, uint32_t count) {
   if (count == 0) return 1;
   const uint32_t size = std::max<uint32_t>(bufferSize, 16);
   try {
-    std::vector<std::unique_ptr<stream::FrameRecord>> buffers;
+    std::vector<std::unique_ptr<FrameRecord>> buffers;
     buffers.reserve(count);
     const uint32_t now = platform::CurrentTimeSource().NowMs();
     for (uint32_t i = 0; i < count; ++i) {
-      buffers.push_back(std::make_unique<stream::FrameRecord>(size));
+      buffers.push_back(std::make_unique<FrameRecord>(size));
       buffers.back()->createdTick = now;
     }
     filled_.slots.assign(count, nullptr);
@@ -50,7 +50,7 @@ int FrameQueue::Allocate(uint32_t bufferSize, uint32_t count) {
   return 1;
 }
 
-int FrameQueue::Put(const stream::FrameRecord& source) {
+int FrameQueue::Put(const FrameRecord& source) {
   std::lock_guard<std::mutex> g(lock_);
   offered_.fetch_add(1, std::memory_order_relaxed);
   if (free_.count == 0 || free_.Front()->capacity < source.length) {
@@ -58,7 +58,7 @@ int FrameQueue::Put(const stream::FrameRecord& source) {
     dropped_.fetch_add(1, std::memory_order_relaxed);
     return 0;
   }
-  stream::FrameRecord* b = free_.Front();
+  FrameRecord* b = free_.Front();
   free_.PopFront();
   if (source.length != 0) std::memcpy(b->data.get(), source.data.get(), source.length);
   std::memcpy(b->info, source.info, sizeof b->info);
@@ -68,10 +68,10 @@ int FrameQueue::Put(const stream::FrameRecord& source) {
   return 1;
 }
 
-int FrameQueue::Get(stream::FrameRecord* destination) {
+int FrameQueue::Get(FrameRecord* destination) {
   std::lock_guard<std::mutex> g(lock_);
   if (filled_.count == 0) return 0;
-  stream::FrameRecord* b = filled_.Front();
+  FrameRecord* b = filled_.Front();
   filled_.PopFront();
   if (filled_.count == 0) dataAvailable_.Reset();
   const bool fits = b->length <= destination->capacity;
@@ -99,4 +99,4 @@ uint32_t FrameQueue::FreeCount() const {
   return free_.count;
 }
 
-}  // namespace orvane::engine
+}  // namespace orvane::stream

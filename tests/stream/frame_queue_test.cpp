@@ -4,13 +4,11 @@
 #include <thread>
 #include <vector>
 
-#include "engine/frame_queue.h"
+#include "stream/frame_queue.h"
 #include "stream/frame_record.h"
 
-namespace orvane::engine {
+namespace orvane::stream {
 namespace {
-
-using stream::FrameRecord;
 
 constexpr uint32_t kVideoSize = 131072;
 
@@ -150,4 +148,4 @@ TEST(FrameQueue, ProducerAndConsumerThreads) {
 }
 
 }  // namespace
-}  // namespace orvane::engine
+}  // namespace orvane::stream

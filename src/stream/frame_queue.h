@@ -16,7 +16,7 @@
 #include "platform/event.h"
 #include "stream/frame_record.h"
 
-namespace orvane::engine {
+namespace orvane::stream {
 
 // What the live thread sees of a queue: an event to wait on and a way to take a frame.
 class FrameSource {
@@ -26,7 +26,7 @@ class FrameSource {
   virtual const platform::Event* GetDataEvent() = 0;
   // Copies the oldest frame into `destination`; nonzero when a frame was copied, 0 when the
   // queue was empty.
-  virtual int Get(stream::FrameRecord* destination) = 0;
+  virtual int Get(FrameRecord* destination) = 0;
 };
 
 class FrameQueue final : public FrameSource {
@@ -42,11 +42,11 @@ class FrameQueue final : public FrameSource {
 
   // Copies `source.length` bytes and the 32 info bytes into a free buffer and queues it.
   // Returns 1, or 0 when the frame was dropped (no free buffer, or larger than a buffer).
-  int Put(const stream::FrameRecord& source);
+  int Put(const FrameRecord& source);
 
   // A destination smaller than the frame cannot take it: the frame is dropped, its buffer goes
   // back to the pool and Get returns 0, so a short record never overflows.
-  int Get(stream::FrameRecord* destination) override;
+  int Get(FrameRecord* destination) override;
   const platform::Event* GetDataEvent() override { return &dataAvailable_; }
 
   const std::string& Name() const { return name_; }
@@ -64,12 +64,12 @@ class FrameQueue final : public FrameSource {
   // A list of buffers in a ring of fixed capacity (the buffer count); every buffer is in
   // exactly one of the two lists, so neither ring can overflow.
   struct Ring {
-    std::vector<stream::FrameRecord*> slots;
+    std::vector<FrameRecord*> slots;
     uint32_t head = 0;
     uint32_t count = 0;
-    stream::FrameRecord* Front() const { return slots[head]; }
+    FrameRecord* Front() const { return slots[head]; }
     void PopFront();
-    void PushBack(stream::FrameRecord* r);
+    void PushBack(FrameRecord* r);
   };
 
   std::string name_;
@@ -79,7 +79,7 @@ class FrameQueue final : public FrameSource {
   Ring free_;
   uint32_t bufferCount_ = 0;
   uint32_t bufferSize_ = 0;
-  std::vector<std::unique_ptr<stream::FrameRecord>> buffers_;
+  std::vector<std::unique_ptr<FrameRecord>> buffers_;
 };
 
-}  // namespace orvane::engine
+}  // namespace orvane::stream
