@@ -66,26 +66,39 @@ void Complain(const std::string& message) { std::fprintf(stderr, "qrf: %s\n", me
 
 int main(int argc, char** argv) {
   using namespace qrf;
-  auto usage = [] {
-    std::fprintf(stderr, "usage: qrf COMMAND ...\n");
-    for (const auto& [name, c] : Commands()) std::fprintf(stderr, "  qrf %s\n", c.usage.c_str());
+  auto usage = [](FILE* out) {
+    std::fprintf(out, "usage: qrf COMMAND ...\n");
+    for (const auto& [name, c] : Commands()) std::fprintf(out, "  qrf %s\n", c.usage.c_str());
+    std::fprintf(out, "TIME is \"YYYY-MM-DD HH:MM:SS\" in local standard time, as frame times are printed.\n"
+                      "qrf COMMAND --help prints one command's usage.\n");
   };
   if (argc < 2) {
-    usage();
+    usage(stderr);
     return kExitUsage;
   }
   const std::string name = argv[1];
   if (name == "--help" || name == "-h" || name == "help") {
-    usage();
-    return kExitOk;
+    // "qrf help COMMAND" is the same as "qrf COMMAND --help".
+    if (argc > 2 && Commands().count(argv[2]) != 0) {
+      std::printf("usage: qrf %s\n", Commands()[argv[2]].usage.c_str());
+    } else {
+      usage(stdout);
+    }
+    return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
   }
   auto it = Commands().find(name);
   if (it == Commands().end()) {
-    Complain("unknown command '" + name + "' (try qrf --help)");
+    Complain("unknown command '" + name + "' (try qrf help)");
     return kExitUsage;
   }
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  for (const auto& a : args)
+    if (a == "--help" || a == "-h") {
+      std::printf("usage: qrf %s\n", it->second.usage.c_str());
+      return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
+    }
   try {
-    return it->second.run(std::vector<std::string>(argv + 2, argv + argc));
+    return it->second.run(args);
   } catch (const UsageError& e) {
     Complain(e.message + "; usage: qrf " + it->second.usage);
     return kExitUsage;
