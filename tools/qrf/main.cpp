@@ -66,39 +66,26 @@ void Complain(const std::string& message) { std::fprintf(stderr, "qrf: %s\n", me
 
 int main(int argc, char** argv) {
   using namespace qrf;
-  auto usage = [](FILE* out) {
-    std::fprintf(out, "usage: qrf COMMAND ...\n");
-    for (const auto& [name, c] : Commands()) std::fprintf(out, "  qrf %s\n", c.usage.c_str());
-    std::fprintf(out, "TIME is \"YYYY-MM-DD HH:MM:SS\" in local standard time, as frame times are printed.\n"
-                      "qrf COMMAND --help prints one command's usage.\n");
+  auto usage = [] {
+    std::fprintf(stderr, "usage: qrf COMMAND ...\n");
+    for (const auto& [name, c] : Commands()) std::fprintf(stderr, "  qrf %s\n", c.usage.c_str());
   };
   if (argc < 2) {
-    usage(stderr);
+    usage();
     return kExitUsage;
   }
   const std::string name = argv[1];
-  if (name == "--help" || name == "-h" || name == "help") {
-    // "qrf help COMMAND" is the same as "qrf COMMAND --help".
-    if (argc > 2 && Commands().count(argv[2]) != 0) {
-      std::printf("usage: qrf %s\n", Commands()[argv[2]].usage.c_str());
-    } else {
-      usage(stdout);
-    }
-    return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
-  }
+  // Help asked for goes to standard output and is no error.
+  if (name == "--help" || name == "-h" || name == "help") return PrintHelp(argc > 2 ? argv[2] : "");
+  for (int i = 2; i < argc && Commands().count(name) != 0; ++i)
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return PrintHelp(name);
   auto it = Commands().find(name);
   if (it == Commands().end()) {
-    Complain("unknown command '" + name + "' (try qrf help)");
+    Complain("unknown command '" + name + "' (try qrf --help)");
     return kExitUsage;
   }
-  const std::vector<std::string> args(argv + 2, argv + argc);
-  for (const auto& a : args)
-    if (a == "--help" || a == "-h") {
-      std::printf("usage: qrf %s\n", it->second.usage.c_str());
-      return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
-    }
   try {
-    return it->second.run(args);
+    return it->second.run(std::vector<std::string>(argv + 2, argv + argc));
   } catch (const UsageError& e) {
     Complain(e.message + "; usage: qrf " + it->second.usage);
     return kExitUsage;
