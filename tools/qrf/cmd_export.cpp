@@ -6,6 +6,7 @@
 // name beside the output and renamed when it is complete, so a failed export leaves nothing
 // broken behind (nor harms a file of the same name).
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -128,6 +129,15 @@ struct ChannelPlan {
   uint64_t durationMs = 0;      // of the whole recording (or range) in playback
 };
 
+// The temporary file of an export that is interrupted (Ctrl+C, a closed terminal) goes too.
+char g_partialPath[4096];
+volatile sig_atomic_t g_havePartial = 0;
+void RemovePartialAndStop(int signal) {
+  if (g_havePartial != 0) ::unlink(g_partialPath);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
 // The file the writer fills: a temporary one beside the output, renamed at the end; or the
 // output itself when that is a device or a pipe.
 class OutputFile {
@@ -158,6 +168,11 @@ class OutputFile {
     }
     path_ = name;
     temporary_ = true;
+    if (name.size() < sizeof g_partialPath) {
+      std::memcpy(g_partialPath, name.c_str(), name.size() + 1);
+      g_havePartial = 1;
+      for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, RemovePartialAndStop);
+    }
     return true;
   }
 
@@ -191,11 +206,13 @@ class OutputFile {
       return false;
     }
     temporary_ = false;
+    g_havePartial = 0;
     Close();
     return true;
   }
 
   void Discard() {
+    g_havePartial = 0;
     if (temporary_) ::unlink(path_.c_str());
     temporary_ = false;
     Close();
