@@ -31,37 +31,37 @@ uint64_t Blocks() {
 }
 uint64_t Wrap() { return Blocks() / 3; }
 
+std::string MakeMedium() {
+  std::string p = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/orvane-bench-seek.img";
+  FILE* f = std::fopen(p.c_str(), "wb");
+  if (f == nullptr) std::abort();
+  const uint64_t n = Blocks(), wrap = Wrap();
+  constexpr uint64_t kChunk = 256;
+  std::vector<uint8_t> chunk(kChunk * kBlockSize, 0x55);
+  for (uint64_t i = 0; i < n; i += kChunk) {
+    for (uint64_t k = 0; k < kChunk; ++k) {
+      // Block i holds the (i - wrap)th block of the recording, counted round the ring.
+      const uint64_t age = (i + k + n - wrap) % n;
+      uint8_t* b = chunk.data() + k * kBlockSize;
+      WriteBlockHeader(b, kStartTime + static_cast<uint32_t>(age / kBlocksPerSecond), 0xFFFF, 1, false);
+      SwapWords(b, kBlockHeaderSize);  // stored word-swapped, as on the disk
+    }
+    if (std::fwrite(chunk.data(), 1, chunk.size(), f) != chunk.size()) std::abort();
+  }
+  std::fclose(f);
+  // Into the page cache.
+  FILE* r = std::fopen(p.c_str(), "rb");
+  while (std::fread(chunk.data(), 1, chunk.size(), r) == chunk.size()) {
+  }
+  std::fclose(r);
+  return p;
+}
+
 const std::string& MediumPath() {
-  static const std::string path = [] {
-    std::string p = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/orvane-bench-seek.img";
-    FILE* f = std::fopen(p.c_str(), "wb");
-    if (f == nullptr) std::abort();
-    const uint64_t n = Blocks(), wrap = Wrap();
-    constexpr uint64_t kChunk = 256;
-    std::vector<uint8_t> chunk(kChunk * kBlockSize, 0x55);
-    for (uint64_t i = 0; i < n; i += kChunk) {
-      for (uint64_t k = 0; k < kChunk; ++k) {
-        // Block i holds the (i - wrap)th block of the recording, counted round the ring.
-        const uint64_t age = (i + k + n - wrap) % n;
-        uint8_t* b = chunk.data() + k * kBlockSize;
-        WriteBlockHeader(b, kStartTime + static_cast<uint32_t>(age / kBlocksPerSecond), 0xFFFF, 1, false);
-        // Stored word-swapped, as on the disk.
-        std::swap(b[0], b[1]);
-        std::swap(b[2], b[3]);
-        std::swap(b[4], b[5]);
-        std::swap(b[6], b[7]);
-      }
-      if (std::fwrite(chunk.data(), 1, chunk.size(), f) != chunk.size()) std::abort();
-    }
-    std::fclose(f);
-    // Into the page cache.
-    FILE* r = std::fopen(p.c_str(), "rb");
-    while (std::fread(chunk.data(), 1, chunk.size(), r) == chunk.size()) {
-    }
-    std::fclose(r);
-    std::atexit([] { std::remove(MediumPath().c_str()); });
-    return p;
-  }();
+  static const std::string path = MakeMedium();
+  // Registered once the path exists, so it runs before the path is destroyed.
+  static const bool removeAtExit = std::atexit([] { std::remove(MediumPath().c_str()); }) == 0;
+  (void)removeAtExit;
   return path;
 }
 
