@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/audio_device.h"
 #include "display/video_window.h"
@@ -74,6 +75,8 @@ class MainWindow : public skin::SkinnedDialog {
   void EnterClientMode();
   // Opens a recording file as the command line and dropped files do.
   void OpenRecording(const std::string& path);
+  // Files dropped on the window: the first is played, in Player mode.
+  void DropFiles(const std::vector<std::string>& paths);
   // Settings between the profile file and their holders.
   void LoadSettings();
   void SaveSettings();

@@ -238,6 +238,19 @@ TEST_F(MainWindowTest, SettingsAreHandedToTheirHoldersAndEveryWayOutSavesThem) {
   }
 }
 
+TEST_F(MainWindowTest, DroppedFilesOpenOnlyTheFirstInPlayerMode) {
+  auto w = Make();
+  w->show();
+  w->OnCommand(ID_MODE_CLIENT);
+  const std::string first = Recording();
+  w->DropFiles({first, "/nonexistent/second.QRF", "/nonexistent/third.QRF"});
+  EXPECT_EQ(w->Mode(), 1);
+  EXPECT_EQ(w->engine->GetMode(), 1);
+  EXPECT_TRUE(w->engine->IsSourceOpen());
+  EXPECT_EQ(w->engine->GetSourcePath(), first);
+  EXPECT_EQ(w->titleText.toStdString(), first);
+}
+
 TEST_F(MainWindowTest, EnterAndASingleClickOnTheIconDoNothing) {
   auto w = Make();
   w->show();
