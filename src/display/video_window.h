@@ -19,6 +19,9 @@
 #pragma once
 
 #include <QWidget>
+
+class QOffscreenSurface;
+class QOpenGLContext;
 #include <array>
 #include <atomic>
 #include <memory>
@@ -111,8 +114,16 @@ class VideoWindow : public QWidget, public engine::VideoDisplay {
   bool BuildSurfaces();
   void ReleaseSurfaces();
   bool ShowFrameGl(int channel);
+  bool RedrawAllRaster();
   bool RedrawAllGl();
-  void GlViewReady(bool ok);
+  // The OpenGL view on the user-interface thread: made when the path is first asked for, shown
+  // while it is wanted.
+  void EnsureGlView();
+  void SyncGlView();
+  void OnUiThread(void (VideoWindow::*step)());
+  // From the view: its context is ready, with the drawing context and surface (null: unusable).
+  void GlViewReady(QOpenGLContext* drawing, QOffscreenSurface* surface);
+  void PaintGlView(GlView& view);
 
   mutable std::recursive_mutex lock_;
   SplitLayout layout_;
@@ -140,6 +151,7 @@ class VideoWindow : public QWidget, public engine::VideoDisplay {
   int recreateSurfaces_ = 1;
   int directDrawActive_ = 0;
   int forcedSurfaceFormat_ = 0;
+  bool glFailed_ = false;  // the view's context could not be used: raster for good
   std::atomic<bool> repaintPending_{false};
 
   // Export.
