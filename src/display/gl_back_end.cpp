@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 #include <QPainter>
@@ -61,7 +62,9 @@ GlPixelLayout GlLayoutFor(int code) {
 int SurfaceFormatForChannels(int red, int green, int blue, int alpha) {
   if (red == 5 && green == 5 && blue == 5) return 1;
   if (red == 5 && green == 6 && blue == 5) return 2;
-  if (red == 8 && green == 8 && blue == 8) return alpha > 0 ? 5 : 4;
+  // OpenGL framebuffers (and X visuals of depth 24) keep 8-bit channels in 32-bit pixels, with or
+  // without alpha; packed 24-bit pixels are not offered, so that layout is only had on request.
+  if (red == 8 && green == 8 && blue == 8 && alpha <= 8) return 5;
   return 0;
 }
 
@@ -136,9 +139,14 @@ GlBackEnd::~GlBackEnd() {
   if (Begin()) {
     Release();
     if (labelTexture_ != 0) gl_.glDeleteTextures(1, &labelTexture_);
+    if (fence_ != nullptr) context_->extraFunctions()->glDeleteSync(fence_);
     quads_.Destroy();
     End();
   }
+}
+
+void GlBackEnd::WaitForDrawing(QOpenGLContext& presenting) {
+  if (fence_ != nullptr) presenting.extraFunctions()->glWaitSync(fence_, 0, GL_TIMEOUT_IGNORED);
 }
 
 int GlBackEnd::ContextSurfaceFormat() const {
@@ -151,6 +159,8 @@ bool GlBackEnd::Begin() {
   if (!context_->makeCurrent(surface_.get())) return false;
   if (!painterMade_) {
     gl_.initializeOpenGLFunctions();
+    const QSurfaceFormat f = context_->format();
+    fences_ = !context_->isOpenGLES() && (f.version() >= qMakePair(3, 2) || context_->hasExtension("GL_ARB_sync"));
     painterMade_ = true;
     if (!quads_.Create()) {
       context_->doneCurrent();
@@ -165,7 +175,14 @@ bool GlBackEnd::Begin() {
 
 void GlBackEnd::End() {
   // The window presents the back surface from its own context: the drawing must be complete.
-  gl_.glFinish();
+  if (fences_) {
+    // The presenting context waits on the fence instead of this thread waiting here.
+    if (fence_ != nullptr) context_->extraFunctions()->glDeleteSync(fence_);
+    fence_ = context_->extraFunctions()->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    gl_.glFlush();
+  } else {
+    gl_.glFinish();
+  }
   context_->doneCurrent();
 }
 
@@ -284,9 +301,11 @@ void GlBackEnd::DrawLabel(Target target, int x, int y, const QString& text, cons
   const QFontMetrics metrics(style.font);
   const int w = std::min(metrics.horizontalAdvance(text) + 3, kLabelWidth);
   const int h = std::min(metrics.height() + 3, kLabelHeight);
-  labelImage_.fill(Qt::transparent);
   {
     QPainter painter(&labelImage_);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(0, 0, w, h, Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     PaintLabel(painter, 1, 1, text, style);
   }
   gl_.glBindTexture(GL_TEXTURE_2D, labelTexture_);

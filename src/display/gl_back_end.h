@@ -74,7 +74,10 @@ class GlBackEnd : public PresentationBackEnd {
   int ContextSurfaceFormat() const;
 
   bool Begin();  // makes the context current; false when it is lost or unusable
-  void End();    // waits for the drawing to complete and releases the context
+  void End();    // marks the drawing so far for the presenting context and releases the context
+  // In the presenting context (current on the calling thread): waits, on the GPU's side, for the
+  // drawing up to the last End.
+  void WaitForDrawing(QOpenGLContext& presenting);
 
   // Creates the video surface (640 x 272) and the back surface (width x height) in layout
   // `code`, both filled with (10, 10, 10). Needs Begin.
@@ -115,6 +118,8 @@ class GlBackEnd : public PresentationBackEnd {
   QOpenGLFunctions gl_;
   GlQuadPainter quads_;
   bool painterMade_ = false;
+  bool fences_ = false;
+  GLsync fence_ = nullptr;
   int code_ = 0;
   GlPixelLayout layout_;
   codec::ForwardConverter forward_ = nullptr;

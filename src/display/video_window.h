@@ -82,7 +82,8 @@ class VideoWindow : public QWidget, public engine::VideoDisplay {
   // The pixel layout code (1-5) of the OpenGL surfaces, 0 when none.
   int SurfaceFormat() const;
   // Makes the next build of the OpenGL surfaces use layout `code` (1-5) whatever the context
-  // offers; 0 returns to the context's own.
+  // offers; any other code stands for a framebuffer no layout fits (the raster path draws);
+  // 0 returns to the context's own.
   void ForceSurfaceFormatForTesting(int code);
   // What the window would show now: the back surface read back as a 32-bit image.
   QImage BackSurfaceImage() const;

@@ -195,6 +195,7 @@ bool VideoWindow::RedrawAllGl() {
 void VideoWindow::PaintGlView(GlView& view) {
   std::lock_guard<std::recursive_mutex> g(lock_);
   if (directDrawActive_ && gl_ && gl_->BackTexture() != 0) {
+    gl_->WaitForDrawing(*view.context());
     view.PresentTexture(gl_->BackTexture());
     return;
   }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "avi/ffmpeg_tools.h"
+#include "display/gl_back_end.h"
 #include "display/picture_fixture.h"
 #include "display/video_window.h"
 #include "display/xvfb_environment.h"
@@ -103,6 +104,26 @@ TEST_F(VideoWindowGlTest, EachLayoutDrawsWhatTheRasterPathDraws) {
       for (int x = 0; x < image.width(); ++x) wrong += !Near(Pixel(image, x, y), Pixel(expected, x, y), Tolerance(code));
     EXPECT_EQ(wrong, 0);
   }
+}
+
+TEST(GlLayoutTest, FramebufferChannelsGiveTheLayout) {
+  const int table[][5] = {{5, 5, 5, 0, 1}, {5, 5, 5, 1, 1}, {5, 6, 5, 0, 2}, {8, 8, 8, 0, 5},
+                          {8, 8, 8, 8, 5}, {10, 10, 10, 2, 0}, {4, 4, 4, 4, 0}, {16, 16, 16, 16, 0}};
+  for (const auto& row : table)
+    EXPECT_EQ(SurfaceFormatForChannels(row[0], row[1], row[2], row[3]), row[4]) << row[0] << row[1] << row[2] << row[3];
+  for (int code : {0, 6, -1}) EXPECT_EQ(GlLayoutFor(code).bytesPerPixel, 0);
+}
+
+TEST_F(VideoWindowGlTest, AFramebufferNoLayoutFitsLeavesTheRasterPathDrawing) {
+  auto window = MakeWindow(6, 1, 1);
+  EXPECT_FALSE(window->DirectDrawActive());
+  EXPECT_EQ(window->SurfaceFormat(), 0);
+  EXPECT_EQ(window->GetUseDirectDraw(), 1);
+  const auto picture = FlatPicture(320, 224, test::kBlue);
+  ASSERT_TRUE(window->ShowFrame(0, {}, picture.data(), 320, 224));
+  EXPECT_EQ(Pixel(window->BackSurfaceImage(), 320, 224), Converted(test::kBlue));
+  test::ProcessEvents();
+  EXPECT_EQ(Pixel(window->grab().toImage(), 320, 224), Converted(test::kBlue));
 }
 
 TEST_F(VideoWindowGlTest, OnlyTheVideoSurfaceFollowsThePictureSize) {
