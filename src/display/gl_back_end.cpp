@@ -155,6 +155,7 @@ int GlBackEnd::ContextSurfaceFormat() const {
 }
 
 bool GlBackEnd::Begin() {
+  if (lostForTesting) return false;
   if (!context_ || !context_->isValid() || !surface_ || !surface_->isValid()) return false;
   if (!context_->makeCurrent(surface_.get())) return false;
   if (!painterMade_) {
@@ -261,6 +262,10 @@ QOpenGLFramebufferObject* GlBackEnd::Framebuffer(Target target) const {
 bool GlBackEnd::LoadPicture(const uint8_t* picture, int width, int height) {
   if (width <= 0 || height <= 0 || width > kMaxPictureWidth || height > kMaxPictureHeight) return false;
   if ((videoWidth_ != width || videoHeight_ != height) && !CreateVideo(width, height)) return false;
+  if (failUploadsForTesting > 0) {
+    --failUploadsForTesting;
+    return false;
+  }
   // The converter writes the layout the texture stores, rows packed as the upload reads them.
   forward_(upload_.get(), picture, width, height);
   gl_.glBindTexture(GL_TEXTURE_2D, videoTexture_);
@@ -275,6 +280,10 @@ bool GlBackEnd::LoadPicture(const uint8_t* picture, int width, int height) {
 bool GlBackEnd::StretchPicture(Target target, const engine::Rect& cell) {
   QOpenGLFramebufferObject* fbo = Framebuffer(target);
   if (fbo == nullptr || videoTexture_ == 0 || pictureWidth_ == 0) return false;
+  if (target == Target::Back && failStretchesForTesting > 0) {
+    --failStretchesForTesting;
+    return false;
+  }
   if (!fbo->bind()) return false;
   quads_.Draw(gl_, videoTexture_, {cell.left, cell.top, cell.right, cell.bottom}, fbo->width(), fbo->height(), false,
               false);

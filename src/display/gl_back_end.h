@@ -106,6 +106,10 @@ class GlBackEnd : public PresentationBackEnd {
 
   int videoCreations = 0;
   int backCreations = 0;
+  // Tests only: the context reads as lost; the next uploads / stretches into the back surface fail.
+  bool lostForTesting = false;
+  int failUploadsForTesting = 0;
+  int failStretchesForTesting = 0;
 
  private:
   QOpenGLFramebufferObject* Framebuffer(Target target) const;

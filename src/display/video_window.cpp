@@ -262,7 +262,11 @@ void VideoWindow::SetExportMode(int on) {
   if (on) {
     if (exportBuffer_.empty()) exportBuffer_.resize(kExportBufferBytes);
     std::fill(exportBuffer_.begin(), exportBuffer_.end(), 0);
+    // A new capture starts from a black frame and an empty one: nothing of the last capture
+    // may reach its first frame.
+    exportDrawnMask_ = 0;
     raster_.ClearExportFrame();
+    ClearGlExportFrame();
   }
 }
 

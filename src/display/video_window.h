@@ -89,6 +89,9 @@ class VideoWindow : public QWidget, public engine::VideoDisplay {
   QImage BackSurfaceImage() const;
   // The export frame being collected, 24-bit (raster path) or read back (OpenGL path).
   QImage ExportFrameImage() const;
+  // Tests only: 1 the OpenGL context reads as lost from now on, 2 the next upload of a picture
+  // fails, 3 the next stretch into the back surface fails.
+  void InjectGlFailureForTesting(int kind);
   // How often the OpenGL video and back surfaces were (re)created.
   int VideoSurfaceCreations() const;
   int BackSurfaceCreations() const;
@@ -125,6 +128,7 @@ class VideoWindow : public QWidget, public engine::VideoDisplay {
   // From the view: its context is ready, with the drawing context and surface (null: unusable).
   void GlViewReady(QOpenGLContext* drawing, QOffscreenSurface* surface);
   void PaintGlView(GlView& view);
+  void ClearGlExportFrame();
 
   mutable std::recursive_mutex lock_;
   SplitLayout layout_;

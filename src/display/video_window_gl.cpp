@@ -118,12 +118,12 @@ bool VideoWindow::ShowFrameGl(int channel) {
   const auto c = static_cast<size_t>(channel);
   if (!gl_ || !gl_->Begin()) {
     // A lost context: rebuilding finds out whether it can be had again, else raster from now.
-    BuildSurfaces();
+    if (!BuildSurfaces()) RedrawAllRaster();
     return false;
   }
   if (!gl_->HasSurfaces()) {
     gl_->End();
-    BuildSurfaces();
+    if (!BuildSurfaces()) RedrawAllRaster();
     return false;
   }
   if (!gl_->LoadPicture(yuv_[c].get(), frameWidth_[c], frameHeight_[c])) {
@@ -216,6 +216,21 @@ void VideoWindow::SetUseDirectDraw(int on) {
     useDirectDraw_ = 0;
     OnUiThread(&VideoWindow::SyncGlView);
     RedrawAllRaster();
+  }
+}
+
+void VideoWindow::InjectGlFailureForTesting(int kind) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (!gl_) return;
+  if (kind == 1) gl_->lostForTesting = true;
+  if (kind == 2) ++gl_->failUploadsForTesting;
+  if (kind == 3) ++gl_->failStretchesForTesting;
+}
+
+void VideoWindow::ClearGlExportFrame() {
+  if (gl_ && gl_->HasExportFrame() && gl_->Begin()) {
+    gl_->Fill(Target::Export, {0, 0, gl_->ExportWidth(), gl_->ExportHeight()}, Qt::black);
+    gl_->End();
   }
 }
 

@@ -126,6 +126,49 @@ TEST_F(VideoWindowGlTest, AFramebufferNoLayoutFitsLeavesTheRasterPathDrawing) {
   EXPECT_EQ(Pixel(window->grab().toImage(), 320, 224), Converted(test::kBlue));
 }
 
+TEST_F(VideoWindowGlTest, FailuresRebuildOrFallBackToRaster) {
+  const auto red = FlatPicture(320, 224, test::kRed), blue = FlatPicture(320, 224, test::kBlue);
+  {
+    SCOPED_TRACE("failed upload: surfaces go, the next picture rebuilds them, the one after shows");
+    auto window = MakeWindow(0, 4, 4);
+    ASSERT_TRUE(window->DirectDrawActive());
+    const int backs = window->BackSurfaceCreations();
+    ASSERT_TRUE(window->ShowFrame(1, {}, red.data(), 320, 224));
+    window->InjectGlFailureForTesting(2);
+    EXPECT_FALSE(window->ShowFrame(0, {}, blue.data(), 320, 224));
+    EXPECT_TRUE(window->DirectDrawActive());
+    EXPECT_FALSE(window->ShowFrame(0, {}, blue.data(), 320, 224));
+    EXPECT_EQ(window->BackSurfaceCreations(), backs + 1);
+    EXPECT_TRUE(window->ShowFrame(0, {}, blue.data(), 320, 224));
+    EXPECT_EQ(Pixel(window->BackSurfaceImage(), 100, 100), Converted(test::kBlue));
+  }
+  {
+    SCOPED_TRACE("failed stretch: rebuilt and redrawn from the stored pictures");
+    auto window = MakeWindow(0, 4, 4);
+    ASSERT_TRUE(window->ShowFrame(1, {}, red.data(), 320, 224));
+    window->InjectGlFailureForTesting(3);
+    EXPECT_FALSE(window->ShowFrame(0, {}, blue.data(), 320, 224));
+    EXPECT_TRUE(window->DirectDrawActive());
+    const QImage image = window->BackSurfaceImage();
+    EXPECT_EQ(Pixel(image, 100, 100), Converted(test::kBlue));
+    EXPECT_EQ(Pixel(image, 400, 100), Converted(test::kRed));
+  }
+  {
+    SCOPED_TRACE("lost context: the raster path takes over with every picture");
+    auto window = MakeWindow(0, 4, 4);
+    ASSERT_TRUE(window->ShowFrame(1, {}, red.data(), 320, 224));
+    window->InjectGlFailureForTesting(1);
+    EXPECT_FALSE(window->ShowFrame(0, {}, blue.data(), 320, 224));
+    EXPECT_FALSE(window->DirectDrawActive());
+    EXPECT_TRUE(window->ShowFrame(2, {}, red.data(), 320, 224));
+    test::ProcessEvents();
+    const QImage seen = window->grab().toImage();
+    EXPECT_EQ(Pixel(seen, 100, 100), Converted(test::kBlue));
+    EXPECT_EQ(Pixel(seen, 400, 100), Converted(test::kRed));
+    EXPECT_EQ(Pixel(seen, 100, 300), Converted(test::kRed));
+  }
+}
+
 TEST_F(VideoWindowGlTest, OnlyTheVideoSurfaceFollowsThePictureSize) {
   auto window = MakeWindow(0, 1, 1);
   ASSERT_TRUE(window->DirectDrawActive());
