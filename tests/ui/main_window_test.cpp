@@ -20,7 +20,6 @@
 #include "support/wait_for.h"
 #include "ui/application.h"
 #include "ui/command_ids.h"
-#include "ui/qt_application.h"
 
 namespace orvane::ui {
 namespace {
@@ -28,7 +27,6 @@ namespace {
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::QtApplication();
     ::setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
     lastKey = 0;
   }
