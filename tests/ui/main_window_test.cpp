@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
@@ -158,6 +160,15 @@ TEST_F(MainWindowTest, KeysWaitForAWorkerThreadAndOnePerTickIsTaken) {
   qApp->installEventFilter(&hook);
   QTest::keyClick(w.get(), Qt::Key_1, Qt::KeypadModifier);
   EXPECT_EQ(lastKey, 97);
+  // Keys typed into a dialog over the main window count as well.
+  {
+    QDialog dialog(w.get());
+    QLineEdit edit(&dialog);
+    dialog.show();
+    QTest::keyClicks(&edit, "q");
+    EXPECT_EQ(edit.text(), "q");
+    EXPECT_EQ(lastKey, 81);
+  }
   QTest::keyClick(w.get(), Qt::Key_F5);
   EXPECT_EQ(lastKey, 116);
   qApp->removeEventFilter(&hook);
