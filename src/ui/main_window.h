@@ -133,8 +133,9 @@ class MainWindow : public skin::SkinnedDialog {
   skin::TransparentLabel* titleLabel = nullptr;
   std::map<int, skin::BitmapButton*> buttons;
   QIcon applicationIcon;
-  // The AVI capture's answer to "Internet low speed?" is the engine's `lowSpeedAnswer`,
-  // shared with the live thread.
+  // (The AVI capture's answer to "Internet low speed?" is the engine's `lowSpeedAnswer`, which
+  // the live thread reads as well.)
+  // The three periodic timers: 3 every 1000 ms, 4 every 300 ms, 5 every 40 ms.
   QTimer timer3, timer4, timer5;
   // The full text behind the title label, which shows it shortened to fit.
   QString titleText;
