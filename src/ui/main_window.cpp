@@ -611,7 +611,9 @@ bool MainWindow::event(QEvent* e) {
 void MainWindow::mousePressEvent(QMouseEvent* e) {
   const QPoint p = e->position().toPoint();
   if (e->button() == Qt::RightButton) {
-    ContextMenu()->popup(e->globalPosition().toPoint());
+    // The picture's own clicks (a right click may go to the recorder) open no menu, even when
+    // the video window lets them through to us.
+    if (!videoWindow->geometry().contains(p)) ContextMenu()->popup(e->globalPosition().toPoint());
     return;
   }
   if (e->button() != Qt::LeftButton) return;

@@ -108,6 +108,18 @@ TEST_F(MainWindowTest, MenusHoldTheItemsWithTheirShortcuts) {
             "Player(&P)|Client(&L)|-|&Connect...|-|Dvr Control|Local Recording|-|Always on top|Normal|Maximize|"
             "Aspect Ratio|-|O&ptions...|&About Viewer\tF10|-|E&xit\tAlt+F4");
   EXPECT_EQ(w->clientMenu->actions().at(3), w->connectAction);
+
+  // A right click on the body opens the mode's menu; one on the picture does not.
+  w->show();
+  auto rightClick = [&](QPointF at) {
+    QMouseEvent e(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::RightButton, Qt::RightButton, {});
+    QApplication::sendEvent(w.get(), &e);
+  };
+  rightClick(QPointF(300, 200));
+  EXPECT_FALSE(w->playerMenu->isVisible());
+  rightClick(QPointF(300, 12));
+  EXPECT_TRUE(w->playerMenu->isVisible());
+  w->playerMenu->close();
 }
 
 TEST_F(MainWindowTest, ResizeCornerStopsAtTheMinimumAndLaysOutAtOnce) {
