@@ -287,6 +287,18 @@ TEST_F(NetClientTest, AnUnreachableRecorderIsRetriedNotRejected) {
   EXPECT_TRUE(messages.Get().empty());
 }
 
+TEST_F(NetClientTest, TheUnresolvedAddressReachesNothingAndIsRetried) {
+  // A name that cannot be resolved becomes 0.0.0.0, which Linux would route to this machine.
+  client->SetDirectLogin("0.0.0.0", dvr.Port(), 0, "secret");
+  ASSERT_EQ(client->Start(), 1u);
+  ASSERT_TRUE(WaitFor([&] { return client->GetConnectionState() == NetClient::kConnecting; }));
+  EXPECT_FALSE(dvr.Accept(500).IsOpen()) << "nothing listening here is contacted";
+  EXPECT_TRUE(client->HasThread()) << "the client keeps trying as for a silent recorder";
+  EXPECT_EQ(client->IsLoggedIn(), 0);
+  EXPECT_TRUE(messages.Get().empty()) << "no rejected login is reported";
+  client->Stop();
+}
+
 TEST_F(NetClientTest, AConnectThatDoesNotCompleteInTimeIsRetried) {
   test::LoopbackListener full(0);
   // Fill the listener's only place; the client's connect then gets no answer.
