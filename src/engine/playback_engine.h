@@ -93,6 +93,8 @@ class PlaybackEngine : public platform::WorkerThread {
   uint64_t GetSize() const { return source_.GetSize(); }
   int IsSourceOpen() const { return source_.IsOpen(); }
   std::string GetSourcePath() const { return source_.GetPath(); }
+  // The open source, for searches that read it through a handle of their own.
+  const stream::RecordingSource& Source() const { return source_; }
   // 0 while no playback thread runs; otherwise the source's frame time.
   int GetFrameTime(stream::FrameTime* out) const;
 
@@ -191,6 +193,13 @@ class PlaybackEngine : public platform::WorkerThread {
   void Pace();
 
   void EndClientActivity();
+  // A new source or connection: the last picture's size and block values are of another.
+  void ForgetPictureShape() {
+    pictureWidth_.store(0);
+    pictureHeight_.store(0);
+    blockChannelMask_.store(0);
+    blockGap_.store(0);
+  }
 
   stream::RecordingSource source_;
   net::NetClient netClient_;
