@@ -37,6 +37,7 @@ PlaybackEngine::PlaybackEngine(VideoDisplay* display, std::unique_ptr<audio::Aud
       waveOutput_(audioDevice ? std::move(audioDevice) : std::make_unique<audio::SdlAudioDevice>()) {
   audioDecoder_.SetFormat(1, 8000, nullptr);
   display_->SetAviWriter(&aviWriter_);
+  display_->SetMouseRecord(&mouseRecord_);
   // The clock counts its users: the first engine starts it, the last one stops it.
   platform::StartMillisecondClock();
 }

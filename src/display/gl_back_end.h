@@ -1,0 +1,5 @@
+#pragma once
+#include "display/back_end.h"
+namespace orvane::display {
+class GlBackEnd {};
+}  // namespace orvane::display
