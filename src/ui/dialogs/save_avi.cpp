@@ -61,6 +61,7 @@ void SaveAvi::Start() {
   }
   engine_.captureActive.store(1);
   engine_.Display().SetExportMode(1);
+  ui_.ClearExportDrawnMask();
   ui_.ShowExporting(true);
 }
 

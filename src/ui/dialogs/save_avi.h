@@ -22,6 +22,8 @@ class SaveAviUi {
   virtual bool AskLowSpeed() = 0;
   // The button shows "Stop AVI" while an export runs, "Save AVI" otherwise.
   virtual void ShowExporting(bool exporting) = 0;
+  // An export starts: the display's record of channels drawn into the current frame empties.
+  virtual void ClearExportDrawnMask() {}
 };
 
 class SaveAvi {
