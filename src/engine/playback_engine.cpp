@@ -92,7 +92,8 @@ int PlaybackEngine::SetMode(int mode, int split) {
   audioDecoder_.SetFormat(audioFormat_, sampleRate_, &wave);
   waveOutput_.Open(wave);
   if (mode == kModePlayer) {
-    if (split <= 16) splitCount_.store(split);
+    // A split of -1 (or any other non-split) keeps the count the window has.
+    if (split >= 1 && split <= 16) splitCount_.store(split);
     videoDecoder_.Init(videoFormat_);
     display_->SetChannelCount(splitCount_.load());
     display_->SetShowLabels(1);

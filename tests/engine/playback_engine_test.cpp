@@ -73,6 +73,22 @@ TEST(EngineRules, SplitCountFromChannelCount) {
   }
 }
 
+// The main window enters Player mode with split -1, "keep the split count": the window must
+// get the count, never -1 (which would show no picture at all).
+TEST(EngineRules, PlayerModeWithoutASplitKeepsTheSplitCount) {
+  HeadlessDisplay display;
+  PlaybackEngine e(&display, std::make_unique<audio::ManualAudioDevice>());
+  e.Initialise(nullptr, Rect{}, 5, 5, 16, 16000, 16);
+  const struct {
+    int split, count;
+  } cases[] = {{-1, 16}, {0, 16}, {4, 4}, {-1, 4}, {17, 4}, {16, 16}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(e.SetMode(kModePlayer, c.split), 1);
+    EXPECT_EQ(e.GetSplitCount(), c.count) << c.split;
+    EXPECT_EQ(display.GetSnapshot().channelCount, c.count) << c.split;
+  }
+}
+
 TEST(EngineRules, SpeedRulesWithoutAThread) {
   PlaybackEngine e(nullptr, std::make_unique<audio::ManualAudioDevice>());
   struct Case {
