@@ -8,6 +8,7 @@
 
 #include "codec/colour_convert.h"
 #include "display/gl_back_end.h"
+#include "display/gl_view.h"
 #include "display/label_text.h"
 #include "display/mouse_input.h"
 
@@ -150,8 +151,12 @@ void VideoWindow::ExportStep(PresentationBackEnd& backEnd, int channel) {
 
 bool VideoWindow::RedrawAll() {
   std::lock_guard<std::recursive_mutex> g(lock_);
-  if ((directDrawActive_ || (recreateSurfaces_ && useDirectDraw_)) && !gl_) BuildSurfaces();
+  if ((directDrawActive_ || (recreateSurfaces_ && useDirectDraw_)) && !(gl_ && gl_->HasSurfaces())) BuildSurfaces();
   if (directDrawActive_) return RedrawAllGl();
+  return RedrawAllRaster();
+}
+
+bool VideoWindow::RedrawAllRaster() {
   LayoutLocked();
   const bool exporting = ExportApplies() && !raster_.ExportImage().isNull();
   if (exporting) {
@@ -257,7 +262,11 @@ void VideoWindow::SetExportMode(int on) {
   if (on) {
     if (exportBuffer_.empty()) exportBuffer_.resize(kExportBufferBytes);
     std::fill(exportBuffer_.begin(), exportBuffer_.end(), 0);
+    // A new capture starts from a black frame and an empty one: nothing of the last capture
+    // may reach its first frame.
+    exportDrawnMask_ = 0;
     raster_.ClearExportFrame();
+    ClearGlExportFrame();
   }
 }
 
@@ -305,6 +314,13 @@ void VideoWindow::RequestPresent() {
       Qt::QueuedConnection);
 }
 
+void VideoWindow::PresentNow() {
+  if (glView_ != nullptr && glView_->isVisible())
+    glView_->update();
+  else
+    update();
+}
+
 void VideoWindow::paintEvent(QPaintEvent*) {
   std::lock_guard<std::recursive_mutex> g(lock_);
   QPainter painter(this);
@@ -316,6 +332,7 @@ void VideoWindow::resizeEvent(QResizeEvent* event) {
   std::lock_guard<std::recursive_mutex> g(lock_);
   if (width() <= 0 || height() <= 0) return;
   raster_.Resize(width(), height());
+  if (glView_ != nullptr) glView_->setGeometry(rect());
   LayoutLocked();
   if (directDrawActive_ || (recreateSurfaces_ && useDirectDraw_)) {
     recreateSurfaces_ = 1;

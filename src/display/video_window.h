@@ -19,6 +19,9 @@
 #pragma once
 
 #include <QWidget>
+
+class QOffscreenSurface;
+class QOpenGLContext;
 #include <array>
 #include <atomic>
 #include <memory>
@@ -79,12 +82,16 @@ class VideoWindow : public QWidget, public engine::VideoDisplay {
   // The pixel layout code (1-5) of the OpenGL surfaces, 0 when none.
   int SurfaceFormat() const;
   // Makes the next build of the OpenGL surfaces use layout `code` (1-5) whatever the context
-  // offers; 0 returns to the context's own.
+  // offers; any other code stands for a framebuffer no layout fits (the raster path draws);
+  // 0 returns to the context's own.
   void ForceSurfaceFormatForTesting(int code);
   // What the window would show now: the back surface read back as a 32-bit image.
   QImage BackSurfaceImage() const;
   // The export frame being collected, 24-bit (raster path) or read back (OpenGL path).
   QImage ExportFrameImage() const;
+  // Tests only: 1 the OpenGL context reads as lost from now on, 2 the next upload of a picture
+  // fails, 3 the next stretch into the back surface fails.
+  void InjectGlFailureForTesting(int kind);
   // How often the OpenGL video and back surfaces were (re)created.
   int VideoSurfaceCreations() const;
   int BackSurfaceCreations() const;
@@ -111,8 +118,17 @@ class VideoWindow : public QWidget, public engine::VideoDisplay {
   bool BuildSurfaces();
   void ReleaseSurfaces();
   bool ShowFrameGl(int channel);
+  bool RedrawAllRaster();
   bool RedrawAllGl();
-  void GlViewReady(bool ok);
+  // The OpenGL view on the user-interface thread: made when the path is first asked for, shown
+  // while it is wanted.
+  void EnsureGlView();
+  void SyncGlView();
+  void OnUiThread(void (VideoWindow::*step)());
+  // From the view: its context is ready, with the drawing context and surface (null: unusable).
+  void GlViewReady(QOpenGLContext* drawing, QOffscreenSurface* surface);
+  void PaintGlView(GlView& view);
+  void ClearGlExportFrame();
 
   mutable std::recursive_mutex lock_;
   SplitLayout layout_;
@@ -140,6 +156,7 @@ class VideoWindow : public QWidget, public engine::VideoDisplay {
   int recreateSurfaces_ = 1;
   int directDrawActive_ = 0;
   int forcedSurfaceFormat_ = 0;
+  bool glFailed_ = false;  // the view's context could not be used: raster for good
   std::atomic<bool> repaintPending_{false};
 
   // Export.

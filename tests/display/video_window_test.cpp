@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <memory>
 
@@ -11,6 +13,7 @@
 #include "avi/ffmpeg_tools.h"
 #include "display/picture_fixture.h"
 #include "engine/playback_engine.h"
+#include "support/run_command.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 
@@ -245,6 +248,44 @@ TEST_F(VideoWindowTest, EngineDrivesTheWindow) {
   QCoreApplication::sendEvent(raw, &move);
   EXPECT_EQ(engine.MouseRecord().mouseX.load(), 33);
   EXPECT_EQ(engine.MouseRecord().mousePending.load(), 1);
+}
+
+TEST_F(VideoWindowTest, StillIsWhatTheWindowShowsInFileAndClipboard) {
+  UseChannels(4, 4);
+  window_->SetShowLabels(1);
+  const stream::FrameTime t{2024, 5, 0, 6, 7, 8, 9, 0};
+  ASSERT_TRUE(Show(0, test::kRed, 320, 224, t));
+  ASSERT_TRUE(Show(2, test::kBlue, 640, 272, t));
+  ASSERT_TRUE(Show(3, test::kGreen, 320, 112, t));
+  test::ProcessEvents();
+  test::TempDir dir;
+  const std::string bmp = dir.File("still.bmp"), raw = dir.File("still.rgb");
+  ASSERT_TRUE(window_->CaptureStill(bmp));
+  const std::string python = test::FindProgram("python3");
+  if (python.empty()) GTEST_SKIP() << "python3 is not installed";
+  const auto result = test::RunCommand({python, ORVANE_SOURCE_DIR "/tests/display/read_bmp.py", bmp, raw});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "640 448 32 0 54\n");
+
+  const QImage shown = window_->BackSurfaceImage();
+  const std::string pixels = test::ReadAll(raw);
+  ASSERT_EQ(pixels.size(), 640u * 448u * 3u);
+  int wrong = 0;
+  for (int y = 0; y < 448; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const QColor c = Pixel(shown, x, y);
+      const size_t o = (static_cast<size_t>(y) * 640 + x) * 3;
+      wrong += QColor(static_cast<uint8_t>(pixels[o]), static_cast<uint8_t>(pixels[o + 1]),
+                      static_cast<uint8_t>(pixels[o + 2])) != c;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+            shown.convertToFormat(QImage::Format_RGB32));
+
+  // An unwritable path: nothing written, no complaint.
+  EXPECT_TRUE(window_->CaptureStill(dir.File("no/such/folder/still.bmp")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("no/such/folder/still.bmp")));
 }
 
 }  // namespace
