@@ -2,10 +2,11 @@
 // moves playback to the first block at or after the chosen time.
 #pragma once
 
-#include <QDialog>
-
+// The core's headers come before Qt's, whose keyword macros would rewrite names in them.
 #include "engine/playback_engine.h"
 #include "stream/frame_time.h"
+
+#include <QDialog>
 
 class QDateTimeEdit;
 class QLabel;
