@@ -332,8 +332,16 @@ void MainWindow::UpdateCommandStates() {
 
 void MainWindow::UpdateMenuStates(QMenu* menu) {
   const CommandContext c = ContextOf(*this);
+  // The items of `menu` and of its pop-ups.
+  QList<QAction*> items;
+  if (menu != nullptr) {
+    for (QAction* a : menu->actions()) {
+      items.append(a);
+      if (a->menu() != nullptr) items.append(a->menu()->actions());
+    }
+  }
   for (const auto& [id, action] : menuActions) {
-    if (menu != nullptr && !menu->actions().contains(action)) continue;
+    if (menu != nullptr && !items.contains(action)) continue;
     const CommandState s = RuleFor(id, c);
     action->setEnabled(s.enabled);
     action->setCheckable(s.checked >= 0);

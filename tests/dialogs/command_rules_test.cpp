@@ -29,6 +29,9 @@ TEST(CommandRules, PlayerWithAndWithoutASource) {
   for (int id : kTransport) EXPECT_TRUE(RuleFor(id, c).enabled) << id;
   EXPECT_TRUE(RuleFor(ID_CLOSE_SOURCE, c).enabled);
   EXPECT_TRUE(RuleFor(ID_GO_TO_TIME, c).enabled);
+  c.playState = 0;  // closed: the file stays open until the next one
+  EXPECT_TRUE(RuleFor(ID_CLOSE_SOURCE, c).enabled);
+  EXPECT_FALSE(RuleFor(ID_GO_TO_TIME, c).enabled);
 }
 
 TEST(CommandRules, ClientBeforeAndAfterConnectingAndWhileRecording) {

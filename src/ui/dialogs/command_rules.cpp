@@ -36,7 +36,9 @@ CommandState RuleFor(int id, const CommandContext& c) {
     case ID_MODE_PLAYER: return Checked(c.mode == 1);
     case ID_MODE_CLIENT: return Checked(c.mode != 1);
     case ID_CLOSE_SOURCE: return Enabled(c.sourceOpen != 0);
-    case ID_GO_TO_TIME: return Enabled(c.sourceOpen != 0);
+    // Close stops playback but keeps the file until the next open; there is nothing to go
+    // to after it.
+    case ID_GO_TO_TIME: return Enabled(c.sourceOpen != 0 && c.playState != 0);
     case ID_SHOW_TIME: return Checked(c.showTime != 0);
     case ID_ALWAYS_ON_TOP: return Checked(c.alwaysOnTop != 0);
     case ID_PLAY:

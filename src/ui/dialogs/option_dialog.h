@@ -23,6 +23,9 @@ class OptionDialog : public QDialog {
 
   QPushButton* BrowseButton() const { return browseButton_; }
 
+  // Takes the controls; a refused box keeps the dialog open.
+  void accept() override;
+
  protected:
   OptionDialog(const QString& title, QWidget* parent);
   // Values to controls.
@@ -38,8 +41,6 @@ class OptionDialog : public QDialog {
   static QCheckBox* AddCheck(QWidget* group, QBoxLayout* layout, const char* id, const QString& text);
   // OK and Cancel at the bottom of `layout`.
   void AddButtons(QVBoxLayout* layout);
-
-  void accept() override;
 
  private:
   void Browse();
