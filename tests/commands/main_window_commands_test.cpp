@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +27,8 @@
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
 #include "ui/command_ids.h"
+#include "avi/ffmpeg_tools.h"
+#include "ui/dialogs/compressor_dialog.h"
 #include "ui/dialogs/go_to_time_dialog.h"
 #include "ui/dialogs/login_dialog.h"
 #include "ui/dialogs/network_options_dialog.h"
@@ -102,10 +105,10 @@ class Commands : public ::testing::Test {
   bool ButtonEnabled(int id) { return w->Button(id)->isEnabled(); }
   void Click(int id) { QTest::mouseClick(w->Button(id), Qt::LeftButton); }
   // Logs in to `sim` through the Login dialog with `password`.
-  void Login(const test::Sim& sim, const QString& pw) {
+  void Login(const test::Sim& sim, const QString& pw, const QString& address = "localhost") {
     if (w->Mode() != engine::kModeClient) w->OnCommand(ID_MODE_CLIENT);
     AnswerNext<LoginDialog>([&](LoginDialog& d) {
-      d.AddressBox()->setText("localhost");
+      d.AddressBox()->setText(address);
       d.PortBox()->setText(QString::number(sim.port));
       d.PasswordBox()->setText(pw);
       d.LoginButton()->click();
@@ -331,6 +334,62 @@ TEST_F(Commands, OptionsRoundTripsAndWindowStates) {
   Click(ID_MUTE);
   EXPECT_EQ(w->engine->GetMute() != 0, !muted);
   EXPECT_EQ(w->Button(ID_MUTE)->GetCheck(), !muted);
+}
+
+TEST_F(Commands, AnAddressThatDoesNotResolveReachesNothingHere) {
+  // An empty name does not resolve (without asking any name server) and becomes 0.0.0.0,
+  // which Linux would route to this machine, where dvr-sim listens.
+  test::Sim sim({"--port", "0"});
+  Login(sim, "secret", "");
+  EXPECT_EQ(w->Button(ID_CONNECT)->toolTip(), "Disconnect");
+  EXPECT_FALSE(sim.NextLine(1500).has_value()) << "no login reached the local recorder";
+  EXPECT_TRUE(w->engine->HasThread()) << "the client keeps trying";
+  EXPECT_EQ(w->engine->IsConnected(), 0);
+  EXPECT_TRUE(prompts.shown.isEmpty());
+  w->OnCommand(ID_CONNECT);
+  EXPECT_FALSE(w->engine->HasThread());
+}
+
+TEST_F(Commands, SaveAviThroughTheButton) {
+  test::FfmpegTools ffmpeg;
+  if (!ffmpeg.Available()) GTEST_SKIP() << "ffprobe/ffmpeg not installed";
+  Open(Recording({"--channels", "4", "--height", "224"}));
+  ASSERT_TRUE(Until([&] { return w->engine->GetPictureHeight() == 224; }));
+  ASSERT_TRUE(Until([&] { return ButtonEnabled(ID_PLAY); }));
+
+  // Cancelling the compressor choice starts nothing and plays on.
+  prompts.saveAnswer = QString::fromStdString(dir.File("cancelled.avi"));
+  AnswerNext<CompressorDialog>([](CompressorDialog& d) { d.reject(); });
+  Click(IDC_SAVE_AVI);
+  EXPECT_EQ(prompts.lastSuggested, "DVR.avi");
+  EXPECT_EQ(prompts.lastFilter, "AVI Files (*.avi)");
+  EXPECT_EQ(w->engine->captureActive.load(), 0);
+  EXPECT_EQ(w->Button(IDC_SAVE_AVI)->toolTip(), "Save AVI");
+  EXPECT_EQ(w->engine->GetRequest(), engine::kRequestForward);
+  EXPECT_FALSE(fs::exists(dir.File("cancelled.avi")));
+
+  prompts.saveAnswer = QString::fromStdString(dir.File("player.avi"));
+  AnswerNext<CompressorDialog>([](CompressorDialog& d) {
+    d.CompressorBox()->setCurrentIndex(0);
+    d.accept();
+  });
+  Click(IDC_SAVE_AVI);
+  EXPECT_EQ(prompts.lastSuggested.toStdString(), dir.File("cancelled.avi")) << "the last path is offered again";
+  ASSERT_EQ(w->engine->captureActive.load(), 1);
+  EXPECT_EQ(w->Button(IDC_SAVE_AVI)->toolTip(), "Stop AVI");
+  EXPECT_EQ(w->Button(IDC_SAVE_AVI)->bitmapId(), 376);
+  ASSERT_TRUE(Until([&] { return w->engine->AviWriter().GetVideoFrames() >= 5; }));
+  Click(IDC_SAVE_AVI);
+  EXPECT_EQ(w->engine->captureActive.load(), 0);
+  EXPECT_EQ(w->Button(IDC_SAVE_AVI)->toolTip(), "Save AVI");
+  EXPECT_EQ(w->Button(IDC_SAVE_AVI)->bitmapId(), 374);
+
+  const auto streams = ffmpeg.Streams(dir.File("player.avi"));
+  ASSERT_EQ(streams.size(), 2u);
+  // Four channels, format 5, 224 lines, gap 1: min(30, 120 / 2 / 4) = 15.
+  EXPECT_EQ(streams[0].at("r_frame_rate"), "15/1");
+  EXPECT_EQ(streams[1].at("codec_name"), "pcm_alaw");
+  EXPECT_EQ(ffmpeg.DecodeBgr24(dir.File("player.avi")).size() % (640 * 448 * 3), 0u) << "640 x 448 frames";
 }
 
 }  // namespace
