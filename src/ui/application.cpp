@@ -16,7 +16,9 @@ namespace orvane::ui {
 int lastKey = 0;
 
 bool KeyHook::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
+  // Keys that end as accelerators never arrive as a key press; they are offered as a shortcut
+  // override first, so both count.
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
     const auto* k = static_cast<QKeyEvent*>(event);
     const int vk = VirtualKeyFromQt(k->key(), k->modifiers().testFlag(Qt::KeypadModifier));
     if (vk != 0) lastKey = vk;

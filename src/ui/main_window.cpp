@@ -15,6 +15,7 @@
 #include <QShortcut>
 #include <QUrl>
 #include <algorithm>
+#include <vector>
 
 #include "platform/message_box.h"
 #include "ui/command_ids.h"
@@ -671,17 +672,24 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void MainWindow::dropEvent(QDropEvent* e) {
-  const QList<QUrl> urls = e->mimeData()->urls();
-  if (urls.isEmpty() || !urls.front().isLocalFile()) return;
+  std::vector<std::string> paths;
+  for (const QUrl& url : e->mimeData()->urls()) {
+    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+  }
+  if (paths.empty()) return;
   e->acceptProposedAction();
+  DropFiles(paths);
+}
+
+void MainWindow::DropFiles(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
   if (Mode() != engine::kModePlayer) EnterPlayerMode();
   // Only the first file of several is played.
-  const std::string path = urls.front().toLocalFile().toStdString();
   if (engine->IsSourceOpen()) {
     OnCommand(ID_CLOSE_SOURCE);
     SetTitleLabel(QString::fromStdString(engine->GetSourcePath()));
   }
-  OpenRecording(path);
+  OpenRecording(paths.front());
 }
 
 }  // namespace orvane::ui

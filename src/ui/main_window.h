@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/audio_device.h"
 #include "display/video_window.h"
@@ -75,6 +76,8 @@ class MainWindow : public skin::SkinnedDialog {
   // Opens a recording file as the command line and dropped files do; with `disk` set, a
   // recorder's disk (Open Disk).
   void OpenRecording(const std::string& path, int disk = 0);
+  // Files dropped on the window: the first is played, in Player mode.
+  void DropFiles(const std::vector<std::string>& paths);
   // Settings between the profile file and their holders.
   void LoadSettings();
   void SaveSettings();

@@ -30,7 +30,11 @@ class StatusStrip : public QWidget {
   explicit StatusStrip(QWidget* parent = nullptr);
 
   void SetBitmap(const QImage& bitmap);
-  void SetDisplayMode(int mode) { displayMode_ = mode; }
+  // A new mode shows other pictures: repaints.
+  void SetDisplayMode(int mode) {
+    displayMode_ = mode;
+    update();
+  }
   int displayMode() const { return displayMode_; }
   void SetPlayState(int state) { playState_ = state; }
   int playState() const { return playState_; }

@@ -70,7 +70,6 @@ void AnswerNext(std::function<void(T&)> answer) {
 class Commands : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::EnsureApplication();
     ::setenv("XDG_CONFIG_HOME", dir.Path().c_str(), 1);
     w = std::make_unique<MainWindow>(CommandLine{}, std::make_unique<audio::DiscardAudioDevice>());
     w->show();

@@ -1,8 +1,6 @@
-// What the dialog tests share: one application object for the process, and prompts that
-// answer in place of the user and remember what they were shown.
+// Prompts that answer in place of the user and remember what they were shown.
 #pragma once
 
-#include <QApplication>
 #include <QString>
 #include <QStringList>
 #include <string>
@@ -10,13 +8,6 @@
 #include "ui/dialogs/user_prompts.h"
 
 namespace orvane::test {
-
-inline void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "test_dialogs";
-  static char* argv[] = {name, nullptr};
-  if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-}
 
 class AnsweringPrompts : public ui::UserPrompts {
  public:

@@ -1,6 +1,7 @@
 // The dialogs driven in-process as a user would: boxes ticked and typed into, buttons pressed.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -33,7 +34,6 @@ namespace fs = std::filesystem;
 
 class Dialogs : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { test::EnsureApplication(); }
   test::AnsweringPrompts prompts;
 };
 

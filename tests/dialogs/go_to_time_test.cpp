@@ -18,7 +18,6 @@ namespace {
 using test::WaitFor;
 
 TEST(GoToTime, DialogStartsAtTheFrameAndOkSeeksThere) {
-  test::EnsureApplication();
   test::TempDir dir;
   codec::encode::SynthOptions o;
   o.channels = 1;

@@ -36,7 +36,6 @@ class PathUi : public SaveAviUi {
 TEST(PlayerExport, TheShownSplitViewWithItsSoundAtTheRecordingsRate) {
   test::FfmpegTools ffmpeg;
   if (!ffmpeg.Available()) GTEST_SKIP() << "ffprobe/ffmpeg not installed";
-  test::EnsureApplication();
   test::TempDir dir;
   codec::encode::SynthOptions o;
   o.channels = 4;

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
@@ -20,7 +22,6 @@
 #include "support/wait_for.h"
 #include "ui/application.h"
 #include "ui/command_ids.h"
-#include "ui/qt_application.h"
 
 namespace orvane::ui {
 namespace {
@@ -28,7 +29,6 @@ namespace {
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::QtApplication();
     ::setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
     lastKey = 0;
   }
@@ -160,6 +160,15 @@ TEST_F(MainWindowTest, KeysWaitForAWorkerThreadAndOnePerTickIsTaken) {
   qApp->installEventFilter(&hook);
   QTest::keyClick(w.get(), Qt::Key_1, Qt::KeypadModifier);
   EXPECT_EQ(lastKey, 97);
+  // Keys typed into a dialog over the main window count as well.
+  {
+    QDialog dialog(w.get());
+    QLineEdit edit(&dialog);
+    dialog.show();
+    QTest::keyClicks(&edit, "q");
+    EXPECT_EQ(edit.text(), "q");
+    EXPECT_EQ(lastKey, 81);
+  }
   QTest::keyClick(w.get(), Qt::Key_F5);
   EXPECT_EQ(lastKey, 116);
   qApp->removeEventFilter(&hook);
@@ -236,6 +245,19 @@ TEST_F(MainWindowTest, SettingsAreHandedToTheirHoldersAndEveryWayOutSavesThem) {
     test::WriteText(SettingsFile(), "[Orvane Viewer]\nVolume=1234\nShow Time=0\nTimeout=0\nIP Address=dvr.lan\n"
                                     "Mute=1\nEnable && Hidden cusor on DVR side=2\nCapture Path=/srv/shots\n");
   }
+}
+
+TEST_F(MainWindowTest, DroppedFilesOpenOnlyTheFirstInPlayerMode) {
+  auto w = Make();
+  w->show();
+  w->OnCommand(ID_MODE_CLIENT);
+  const std::string first = Recording();
+  w->DropFiles({first, "/nonexistent/second.QRF", "/nonexistent/third.QRF"});
+  EXPECT_EQ(w->Mode(), 1);
+  EXPECT_EQ(w->engine->GetMode(), 1);
+  EXPECT_TRUE(w->engine->IsSourceOpen());
+  EXPECT_EQ(w->engine->GetSourcePath(), first);
+  EXPECT_EQ(w->titleText.toStdString(), first);
 }
 
 TEST_F(MainWindowTest, EnterAndASingleClickOnTheIconDoNothing) {

@@ -4,7 +4,6 @@
 
 #include <QImage>
 
-#include "ui/qt_application.h"
 
 namespace orvane::ui {
 namespace {
@@ -43,7 +42,6 @@ TEST(StatusStrip, ClientModeLightsTheChannelsOnlyWhenConnected) {
 }
 
 TEST(StatusStrip, PaintsPiecesAndGreenTextOnBlack) {
-  test::QtApplication();
   // A bitmap whose row 1 (play) is red and row 4 (stop) blue.
   QImage bitmap(386, 96, QImage::Format_RGB32);
   bitmap.fill(Qt::black);

@@ -11,7 +11,6 @@
 
 #include "support/run_command.h"
 #include "support/temp_dir.h"
-#include "ui/qt_application.h"
 
 namespace orvane::ui {
 namespace {
@@ -27,14 +26,17 @@ TEST(ViewerRun, OpensARecordingShowsPicturesAndEndsOnEscape) {
   for (const char* tool : {"xvfb-run", "Xvfb", "xdotool", "ffmpeg"}) {
     if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed: no X server for the viewer";
   }
-  test::QtApplication();
   test::TempDir dir;
   const std::string recording = dir.File("demo.QRF");
   ASSERT_EQ(test::RunCommand({ORVANE_QRF_PATH, "synth", "--out", recording, "--seconds", "20"}).exitCode, 0);
   const std::string shot = dir.File("shot.png");
   const std::string config = dir.File("config");
   const std::string script = std::string(ORVANE_SOURCE_DIR) + "/scripts/viewer-screenshot";
+  // The exit status is what is checked here; leaks are looked for by the in-process tests (a
+  // sanitizer build would otherwise end the program with its own status over the window
+  // system's and fonts' caches).
   const auto run = test::RunCommand({"/usr/bin/env", "XDG_CONFIG_HOME=" + config, "SDL_AUDIODRIVER=dummy",
+                                     "ASAN_OPTIONS=detect_leaks=0",
                                      "xvfb-run", "-a", "-s", "-screen 0 1024x768x24", script, ORVANE_VIEWER_PATH,
                                      recording, shot, "3"});
   if (run.out.find("window ") == std::string::npos && run.err.find("xvfb-run: error") != std::string::npos) {
