@@ -3,6 +3,7 @@
 #include "ui/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -622,7 +623,10 @@ void MainWindow::mousePressEvent(QMouseEvent* e) {
     resizeDragging = 1;
     return;
   }
-  BeginBodyDrag(e);
+  // The window starts to follow the mouse only once it moves: a window system that takes the
+  // pointer for a move at the press would swallow the second click of a double-click.
+  bodyPressPending = true;
+  bodyPressPoint = e->globalPosition().toPoint();
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* e) {
@@ -638,12 +642,18 @@ void MainWindow::mouseMoveEvent(QMouseEvent* e) {
     Layout(false, 0, 0);
     return;
   }
+  if (bodyPressPending && (e->buttons() & Qt::LeftButton) &&
+      (e->globalPosition().toPoint() - bodyPressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+    bodyPressPending = false;
+    BeginBodyDrag(e);
+  }
   skin::SkinnedDialog::mouseMoveEvent(e);
 }
 
 void MainWindow::mouseReleaseEvent(QMouseEvent* e) {
   skin::SkinnedDialog::mouseReleaseEvent(e);
   resizeDragging = 0;
+  bodyPressPending = false;
 }
 
 void MainWindow::mouseDoubleClickEvent(QMouseEvent* e) {

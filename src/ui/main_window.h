@@ -141,6 +141,9 @@ class MainWindow : public skin::SkinnedDialog {
   QString titleText;
   // Where the settings live; read at start-up, written at shut-down.
   std::string settingsPath;
+  // A left press on the body that becomes a move of the window once the mouse moves.
+  bool bodyPressPending = false;
+  QPoint bodyPressPoint;
   // Set once the window has ended, so that a second way out does nothing.
   bool ended = false;
 

@@ -132,6 +132,27 @@ TEST_F(MainWindowTest, ResizeCornerStopsAtTheMinimumAndLaysOutAtOnce) {
   EXPECT_EQ(w->resizeDragging, 0);
 }
 
+TEST_F(MainWindowTest, BodyDragMovesTheWindowAndDoubleClickMaximises) {
+  auto w = Make();
+  w->show();
+  const QPoint start = w->pos();
+  auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, at, w->mapToGlobal(at), button, held, {});
+    QApplication::sendEvent(w.get(), &e);
+  };
+  send(QEvent::MouseButtonPress, QPointF(300, 12), Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(w->pos(), start) << "a press alone does not move the window";
+  send(QEvent::MouseMove, QPointF(340, 42), Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseMove, QPointF(360, 62), Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, QPointF(360, 62), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(w->pos(), start + QPoint(20, 20));
+  EXPECT_EQ(w->size(), QSize(645, 548));
+
+  send(QEvent::MouseButtonDblClick, QPointF(300, 12), Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(w->stateMaximised, 1);
+  EXPECT_EQ(w->stateNormal, 0);
+}
+
 TEST_F(MainWindowTest, TimerTextsWithoutAndWithARecording) {
   auto w = Make();
   w->OnTimer(4);
