@@ -89,7 +89,7 @@ TEST_F(Dialogs, NetworkOptionsNumbersAndMouseMode) {
   held.timeoutSeconds = 7;
   held.mouseRemoteMode = 2;
   held.ddnsAddress = "192.168.1.20";
-  held.ddnsPort = 1800;
+  held.ddnsPort = 70000;  // a stored value out of range, in a box nobody can see
   NetworkOptionsDialog dialog(held);
   dialog.show();
   EXPECT_TRUE(dialog.MouseButton(2)->isChecked());
@@ -110,7 +110,7 @@ TEST_F(Dialogs, NetworkOptionsNumbersAndMouseMode) {
   EXPECT_EQ(dialog.Values().timeoutSeconds, 2u);
   EXPECT_EQ(dialog.Values().mouseRemoteMode, 0);
   EXPECT_EQ(dialog.Values().ddnsAddress, "192.168.1.20");
-  EXPECT_EQ(dialog.Values().ddnsPort, 1800u);
+  EXPECT_EQ(dialog.Values().ddnsPort, 70000u) << "kept; the hidden box does not hold the dialog open";
 }
 
 TEST_F(Dialogs, LoginDirectAndThroughTheLookupService) {
@@ -143,6 +143,7 @@ TEST_F(Dialogs, LoginDirectAndThroughTheLookupService) {
     EXPECT_EQ(dialog.Values().password, "pw");
   }
   held.useDynamicIp = 1;
+  held.port = 99999;  // hidden with the lookup service: it cannot keep the dialog open
   LoginDialog dialog(held);
   dialog.show();
   EXPECT_EQ(dialog.AddressLabel()->text(), "Select DVR");
@@ -154,6 +155,7 @@ TEST_F(Dialogs, LoginDirectAndThroughTheLookupService) {
   EXPECT_EQ(dialog.Values().dvrName, "DVR123");
   EXPECT_EQ(dialog.Values().directAddress, "10.0.0.5");
   EXPECT_EQ(dialog.Values().addressBox, "DVR123");
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 TEST_F(Dialogs, DiskSelectListsDrivesAndTakesTheFirstUntouched) {

@@ -67,8 +67,12 @@ LoginDialog::LoginDialog(const LoginValues& values, QWidget* parent) : QDialog(p
 }
 
 void LoginDialog::accept() {
-  uint32_t port = 0;
-  if (!TakeUnsigned(this, port_, kMaxPort, &port)) return;
+  uint32_t port = values_.port;
+  if (port_->isHidden()) {
+    TakeHiddenUnsigned(port_, kMaxPort, &port);
+  } else if (!TakeUnsigned(this, port_, kMaxPort, &port)) {
+    return;
+  }
   values_.port = port;
   values_.useDynamicIp = dynamicIp_->isChecked() ? 1 : 0;
   values_.password = password_->text();

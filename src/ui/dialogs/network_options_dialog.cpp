@@ -74,9 +74,9 @@ void NetworkOptionsDialog::LoadControls() {
 }
 
 bool NetworkOptionsDialog::TakeControls() {
-  uint32_t timeout = 0, port = 0;
+  uint32_t timeout = 0, port = values_.ddnsPort;
   if (!TakeUnsigned(this, timeout_, kMaxTimeoutSeconds, &timeout)) return false;
-  if (!TakeUnsigned(this, ddnsPort_, kMaxPort, &port)) return false;
+  TakeHiddenUnsigned(ddnsPort_, kMaxPort, &port);
   values_.alwaysOnTop = alwaysOnTop_->isChecked() ? 1 : 0;
   values_.autoReconnect = autoReconnect_->isChecked() ? 1 : 0;
   values_.useDirectDraw = useDirectDraw_->isChecked() ? 1 : 0;

@@ -13,4 +13,8 @@ namespace orvane::ui {
 // the focus with its text selected, and the answer is false.
 bool TakeUnsigned(QWidget* dialog, QLineEdit* box, uint32_t max, uint32_t* value);
 
+// The same reading of a box the user cannot see: a value that does not read leaves `value` as
+// it was, since nobody could correct it.
+void TakeHiddenUnsigned(const QLineEdit* box, uint32_t max, uint32_t* value);
+
 }  // namespace orvane::ui
