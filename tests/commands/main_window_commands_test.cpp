@@ -391,5 +391,26 @@ TEST_F(Commands, SaveAviThroughTheButton) {
   EXPECT_EQ(ffmpeg.DecodeBgr24(dir.File("player.avi")).size() % (640 * 448 * 3), 0u) << "640 x 448 frames";
 }
 
+TEST_F(Commands, LiveSaveAviAsksAboutTheLineSpeed) {
+  test::FfmpegTools ffmpeg;
+  if (!ffmpeg.Available()) GTEST_SKIP() << "ffprobe/ffmpeg not installed";
+  test::Sim sim({"--port", "0", "--fps", "25", "--height", "224"});
+  Login(sim, "secret");
+  ASSERT_TRUE(Until([&] { return w->engine->IsConnected() != 0 && w->engine->GetPictureHeight() == 224; }));
+  prompts.yes = false;
+  prompts.saveAnswer = QString::fromStdString(dir.File("live.avi"));
+  AnswerNext<CompressorDialog>([](CompressorDialog& d) { d.accept(); });
+  Click(IDC_SAVE_AVI);
+  EXPECT_EQ(prompts.shown, QStringList{"Internet low speed?"});
+  ASSERT_EQ(w->engine->captureActive.load(), 1);
+  ASSERT_TRUE(Until([&] { return w->engine->AviWriter().GetVideoFrames() >= 5; }));
+  Click(IDC_SAVE_AVI);
+  EXPECT_EQ(w->engine->lowSpeedAnswer.load(), 7);
+  const auto streams = ffmpeg.Streams(dir.File("live.avi"));
+  ASSERT_EQ(streams.size(), 2u);
+  EXPECT_EQ(streams[0].at("r_frame_rate"), "30/1");
+  EXPECT_EQ(streams[1].at("codec_name"), "pcm_alaw");
+}
+
 }  // namespace
 }  // namespace orvane::ui
