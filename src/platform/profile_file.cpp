@@ -190,7 +190,14 @@ std::string ProfileFile::Serialise() const {
   return out;
 }
 
-bool ProfileFile::Save(const std::string& path) const {
+bool ProfileFile::Save(const std::string& where) const {
+  // A settings file that is a link (kept with the user's other dotfiles) stays one: the file it
+  // points to is replaced, not the link.
+  std::string path = where;
+  if (char* real = ::realpath(where.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
   const size_t slash = path.rfind('/');
   if (slash != std::string::npos && slash > 0) MakeFolders(path.substr(0, slash));
   std::string temp = path + ".XXXXXX";

@@ -394,7 +394,7 @@ void MainWindow::LoadSettings() {
   ddnsAddress = s.ddnsAddress;
   ddnsPort = s.ddnsPort;
   dvrName = s.dvrName;
-  net::mouseRemoteMode.store(std::clamp(s.mouseRemoteMode, 0, 2));
+  net::mouseRemoteMode.store(s.mouseRemoteMode);
 }
 
 void MainWindow::SaveSettings() {

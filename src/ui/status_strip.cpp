@@ -3,31 +3,36 @@
 #include <QFont>
 #include <QPainter>
 
+#include "ui/skin/status_strip_bitmap.h"
+
 namespace orvane::ui {
 namespace {
 
-constexpr int kRow = 16;
+namespace strip = skin::strip;
+
 constexpr int kConnectedState = 3;
 
-// The play-state icon's row for each play state: stopped shows stop, forward and stepping
-// forward show play, reverse and stepping back show reverse play.
+QRect ToQRect(const skin::PixelRect& r) { return QRect(r.x, r.y, r.width, r.height); }
+
+// The play-state icon for each play state: stopped shows stop, forward and stepping forward
+// show play, reverse and stepping back show reverse play.
 int PlayIconRow(int playState) {
   switch (playState) {
     case 0:
     case 1:
-      return 4;
+      return strip::kStop;
     case 2:
     case 4:
-      return 1;
+      return strip::kPlay;
     case 3:
     case 5:
-      return 2;
+      return strip::kReversePlay;
     case 6:
-      return 3;
+      return strip::kPause;
     case 7:
-      return 5;
+      return strip::kSearch;
     default:
-      return 0;
+      return strip::kDimPlay;
   }
 }
 
@@ -38,13 +43,17 @@ std::vector<StripPiece> StatusStripPieces(int displayMode, int playState, int ne
   if (displayMode == 2) {
     // States above "connected" have no label of their own: nothing is drawn for them.
     if (networkState >= 0 && networkState <= kConnectedState) {
-      out.push_back({QRect(16, networkState * kRow, 102, kRow), QPoint(0, 0)});
+      out.push_back({ToQRect(strip::ConnectionLabel(networkState)), QPoint(0, 0)});
     }
-    const int row = networkState == kConnectedState ? 1 : 0;
-    for (int i = 0; i < 9; ++i) out.push_back({QRect(128 + 24 * i, row * kRow, 24, kRow), QPoint(112 + 24 * i, 0)});
-    out.push_back({QRect(356, row * kRow, 21, kRow), QPoint(340, 0)});
+    // Lit only while connected.
+    const bool lit = networkState == kConnectedState;
+    for (int i = 0; i < 9; ++i) {
+      out.push_back({ToQRect(strip::ChannelIcon(i, lit ? strip::kChannelReady : strip::kChannelDim)),
+                     QPoint(112 + 24 * i, 0)});
+    }
+    out.push_back({ToQRect(strip::LinkIcon(lit ? strip::kLinkReady : strip::kLinkDim)), QPoint(340, 0)});
   } else if (displayMode == 1) {
-    out.push_back({QRect(0, PlayIconRow(playState) * kRow, 16, kRow), QPoint(4, 0)});
+    out.push_back({ToQRect(strip::PlayIcon(PlayIconRow(playState))), QPoint(4, 0)});
   }
   return out;
 }

@@ -92,6 +92,20 @@ TEST(ProfileFile, SaveReplacesTheFileWholeAndCreatesItsFolder) {
   EXPECT_EQ(EntriesIn(dir.Path() / "deeper/still"), 1);
 }
 
+TEST(ProfileFile, SaveThroughALinkReplacesTheFileItPointsTo) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.Path() / "dotfiles");
+  const std::string target = dir.File("dotfiles/settings.ini");
+  const std::string link = dir.File("settings.ini");
+  test::WriteText(target, "[S]\nk=old\n");
+  std::filesystem::create_symlink(target, link);
+  ProfileFile p;
+  p.SetString("S", "k", "new");
+  ASSERT_TRUE(p.Save(link));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(test::ReadAll(target), "[S]\nk=new\n");
+}
+
 TEST(ProfileFile, SaveThatRunsOutOfRoomLeavesTheOldFile) {
   test::TempDir dir;
   const std::string path = dir.File("settings.ini");

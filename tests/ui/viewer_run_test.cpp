@@ -20,9 +20,6 @@ bool HaveTool(const std::string& name) {
 }
 
 TEST(ViewerRun, OpensARecordingShowsPicturesAndEndsOnEscape) {
-#ifndef ORVANE_VIEWER_PATH
-  GTEST_SKIP() << "the viewer is not built";
-#else
   for (const char* tool : {"xvfb-run", "Xvfb", "xdotool", "ffmpeg"}) {
     if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed: no X server for the viewer";
   }
@@ -68,7 +65,6 @@ TEST(ViewerRun, OpensARecordingShowsPicturesAndEndsOnEscape) {
   const std::string settings = test::ReadAll(config + "/orvane-viewer.ini");
   EXPECT_EQ(settings.rfind("[Orvane Viewer]\n", 0), 0u) << settings;
   EXPECT_NE(settings.find("\nEnable && Hidden cusor on DVR side=1\n"), std::string::npos) << settings;
-#endif
 }
 
 }  // namespace
