@@ -123,6 +123,7 @@ int PlaybackEngine::Connect(const std::string& address, uint16_t port, int unuse
   videoDecoder_.Init(2);
   netClient_.SetDirectLogin(address, port, unused, password);
   // The consumer waits on the queues before the producer starts filling them.
+  ForgetPictureShape();
   WorkerThread::Start();
   netClient_.Start();
   return 1;
@@ -132,6 +133,7 @@ int PlaybackEngine::ConnectViaDynamicIp(const std::string& serviceAddress, uint1
                                         const std::string& dvrName, const std::string& password) {
   videoDecoder_.Init(2);
   netClient_.SetDynamicIpLogin(serviceAddress, servicePort, dvrName, password);
+  ForgetPictureShape();
   WorkerThread::Start();
   netClient_.Start();
   return 1;
@@ -162,6 +164,7 @@ int PlaybackEngine::StopRecording() {
 int PlaybackEngine::OpenSource(const std::string& path, int disk) {
   if (!source_.Open(path, disk)) return 0;
   display_->Clear();
+  ForgetPictureShape();
   return WorkerThread::Start() == 1 ? 1 : 0;
 }
 

@@ -49,6 +49,8 @@ inline constexpr int ID_MODE_CLIENT = 32864;
 inline constexpr int ID_NETWORK_OPTIONS = 32865;
 inline constexpr int ID_START_LOCAL_RECORDING = 32873;
 inline constexpr int ID_STOP_LOCAL_RECORDING = 32874;
+// "Go to Time..." of the Player menu (Ctrl+G).
+inline constexpr int ID_GO_TO_TIME = 32880;
 
 // Buttons that send their own id as a command.
 inline constexpr int IDC_STILL_CAPTURE = 1253;

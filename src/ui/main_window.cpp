@@ -118,6 +118,7 @@ const MenuItem kPlayerMenu[] = {
     {ID_OPEN_FILE, "&Open File...\tCtrl+O"},
     {ID_OPEN_DISK, "Open &Disk..."},
     {ID_CLOSE_SOURCE, "Close"},
+    {ID_GO_TO_TIME, "&Go to Time...\tCtrl+G"},
     {0, nullptr},
     {ID_SHOW_TIME, "Show &Time"},
     {ID_ALWAYS_ON_TOP, "Always on top"},
@@ -202,7 +203,7 @@ struct Accelerator {
 };
 const Accelerator kAccelerators[] = {
     {"Ctrl+C", ID_CLOSE_SOURCE}, {"Ctrl+F", ID_NORMAL},   {"Ctrl+N", ID_NEXT_FRAME}, {"Ctrl+O", ID_OPEN_FILE},
-    {"Ctrl+V", ID_PREVIOUS_FRAME}, {"Ctrl+P", ID_PAUSE}, {"F10", ID_APP_ABOUT},
+    {"Ctrl+V", ID_PREVIOUS_FRAME}, {"Ctrl+P", ID_PAUSE}, {"F10", ID_APP_ABOUT}, {"Ctrl+G", ID_GO_TO_TIME},
 };
 
 }  // namespace
@@ -432,9 +433,9 @@ void MainWindow::SetPositionRange(bool redraw) {
   positionSlider->SetRange(0, static_cast<int>(std::min<uint64_t>(blocks, INT32_MAX)), redraw);
 }
 
-void MainWindow::OpenRecording(const std::string& path) {
+void MainWindow::OpenRecording(const std::string& path, int disk) {
   engine->SetSpeed(1.0);
-  engine->OpenSource(path, 0);
+  engine->OpenSource(path, disk);
   SetPositionRange(false);
   SetTitleLabel(QString::fromStdString(engine->GetSourcePath()));
   update();

@@ -73,8 +73,9 @@ class MainWindow : public skin::SkinnedDialog {
   void Layout(bool resize, int width, int height);
   void EnterPlayerMode();
   void EnterClientMode();
-  // Opens a recording file as the command line and dropped files do.
-  void OpenRecording(const std::string& path);
+  // Opens a recording file as the command line and dropped files do; with `disk` set, a
+  // recorder's disk (Open Disk).
+  void OpenRecording(const std::string& path, int disk = 0);
   // Files dropped on the window: the first is played, in Player mode.
   void DropFiles(const std::vector<std::string>& paths);
   // Settings between the profile file and their holders.

@@ -8,6 +8,7 @@
 
 #include "audio/manual_audio_device.h"
 #include "codec/encode/synth.h"
+#include "support/synth_recording.h"
 #include "engine/playback_engine.h"
 #include "platform/clock.h"
 #include "support/stream_fixture.h"
@@ -19,18 +20,7 @@ namespace {
 
 using test::WaitFor;
 
-std::string Synth(const test::TempDir& dir, const std::string& name, codec::encode::SynthOptions o) {
-  const std::string path = dir.File(name);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  EXPECT_NE(f, nullptr);
-  std::string error;
-  codec::encode::SynthSummary summary;
-  const auto status = codec::encode::Synthesize(
-      o, [&](const uint8_t* d, size_t n) { return std::fwrite(d, 1, n, f) == n; }, &summary, &error);
-  std::fclose(f);
-  EXPECT_EQ(status, codec::encode::SynthStatus::kOk) << error;
-  return path;
-}
+using test::Synth;
 
 codec::encode::SynthOptions PicturesOnly(int channels, int seconds, int height = 224) {
   codec::encode::SynthOptions o;
