@@ -177,5 +177,9 @@ int main(int argc, char** argv) {
   drives = Cat(drives, {0x40, 11, 14, 14, 15, 26});                                            // "loop0"
   Seed("drive_list", "disks", drives);
 
+  // A settings file as the viewer writes one, with a comment and a line it cannot read.
+  Seed("profile_file", "settings",
+       Text("[Settings]\r\nIP=192.168.0.20\r\nPort=8841\r\n; kept by hand\r\n[Window]\r\nLeft=-12\r\nnot a key\r\n"));
+
   return gFailed ? 1 : 0;
 }
