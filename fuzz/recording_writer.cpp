@@ -22,7 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const int format = data[0] % 7;
   const int split = (data[0] & 0x80) ? 16 : 8;
-  RecordingWriter writer;
+  // One writer for all inputs, as the engine keeps one (a new one costs 160 KiB of zeroed
+  // stagings, more than the rest of a run); its counters are reset, so each input starts as a
+  // fresh writer would.
+  static RecordingWriter writer;
+  writer.ResetCounters();
   writer.Configure(2, format, split);
   writer.SetClock([] { return int64_t{1767268800}; });
   const bool small = (data[0] & 0x40) != 0;

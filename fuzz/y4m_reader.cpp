@@ -26,10 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (reader.FrameSize() > size) return 0;
   std::vector<uint8_t> raw(reader.FrameSize());
   static std::vector<uint8_t> scaled(static_cast<size_t>(enc::kPictureWidth) * 272 * 3 / 2);
-  // Scaling to the encoder's whole picture costs more than all the parsing; one input in
-  // sixteen does that, the others scale to a quarter of it (the same code, shrinking or
-  // growing alike).
-  const bool fullSize = size % 16 == 0;
+  // Scaling to the encoder's whole picture costs more than all the parsing; every 64th run
+  // does that, the others scale to a quarter of it (the same code, shrinking or growing
+  // alike). The first run of a process is a whole one, so an input that crashed there crashes
+  // again when run alone.
+  static uint64_t runs = 0;
+  const bool fullSize = runs++ % 64 == 0;
   const int outWidth = fullSize ? enc::kPictureWidth : enc::kPictureWidth / 4;
   for (int pass = 0; pass < 2; ++pass) {
     for (int frame = 0; frame < 4; ++frame) {

@@ -2,6 +2,7 @@
 // made the way the tests make their fixtures: recordings and live streams from our encoder,
 // replies built by the message code, a small clip, a fake disk's sysfs texts. Starting from
 // real inputs, a short run reaches the code past the first checks at once.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -112,8 +113,14 @@ int main(int argc, char** argv) {
   }
   Seed("recording_writer", "live-frames", items);
 
-  // The live stream through the parser, in receives of 17 bytes.
-  Seed("stream_parser", "live-stream", Cat({16}, Prefix(live.bytes, 16384)));
+  // The live stream through the parser, in receives of 17 bytes: 3 KiB from the second
+  // picture on (non-key pictures, audio packets, control messages between them), since every
+  // byte of an input is parsed on every run.
+  if (live.frames.size() > 1) {
+    const auto at = std::search(live.bytes.begin(), live.bytes.end(), live.frames[1].begin(), live.frames[1].end());
+    const Bytes rest(at, live.bytes.end());
+    Seed("stream_parser", "live-stream", Cat({16}, Prefix(rest, 3072)));
+  }
 
   // Frames of the recording through the decoder (flavour 5, plain mode): a key picture, the
   // non-key one after it, and a dual picture.

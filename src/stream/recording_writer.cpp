@@ -71,6 +71,13 @@ void RecordingWriter::Release() {
   open_ = 0;
 }
 
+void RecordingWriter::ResetCounters() {
+  std::lock_guard<std::mutex> guard(lock_);
+  previousCounter_ = 0;
+  currentCounter_ = 0;
+  gap_ = 0;
+}
+
 int RecordingWriter::IsRecording() const {
   std::lock_guard<std::mutex> guard(lock_);
   return open_;

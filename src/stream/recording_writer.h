@@ -70,6 +70,10 @@ class RecordingWriter {
   // True when the last recording ended because a write failed; cleared by OpenRecording.
   bool WriteFailed() const;
 
+  // Forgets the frame counters and the gap, as a new writer has them: one writer can then
+  // serve unrelated sessions (the fuzzer's inputs) exactly as fresh writers would.
+  void ResetCounters();
+
   // Seconds since 1970 for the block headers; the system clock unless replaced (tests).
   void SetClock(std::function<int64_t()> clock);
 

@@ -151,9 +151,12 @@ int RunRecord(const std::vector<std::string>& argv) {
   if (notes.rejected) return LoginRefused(e);
   if (e.IsConnected() == 0) {
     const int state = client.GetConnectionState();
+    const bool lookedUp = client.IsDdnsDone();
     e.Disconnect();
     if (connectError != 0 && connectError != ETIMEDOUT) {
-      Complain("cannot connect to " + peer + ": " + std::strerror(connectError));
+      // Past the lookup, the refusal came from the address the service gave.
+      Complain("cannot connect to " + (ddns && lookedUp ? "the recorder the lookup service named" : peer) +
+               ": " + std::strerror(connectError));
     } else {
       Complain("no login within " + std::to_string(loginSeconds) + " seconds (" +
                (state == net::NetClient::kLoggingIn ? "the recorder did not reply to the login"
