@@ -11,15 +11,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "stream/drive_list.h"
 
@@ -50,99 +49,79 @@ const std::string& Root() {
   return *root;
 }
 
-// Takes up to `max` bytes from the input as they are.
-std::string Take(const uint8_t*& data, size_t& size, size_t max) {
-  const size_t n = std::min(size, max);
-  std::string s(reinterpret_cast<const char*>(data), n);
-  data += n, size -= n;
-  return s;
-}
-
-// Plain system calls: the file system work is most of each run. True when the file exists.
-bool Write(const std::string& path, const std::string& text) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  // A short write leaves a shorter text, which is input like any other.
-  if (!text.empty() && write(fd, text.data(), text.size()) < 0) {
+// One entry of the fake tree: a folder, or a file with its text. Paths are relative to the
+// root and short (a name of at most 8 characters under /sys/block).
+struct Entry {
+  bool file = false;
+  char path[64] = {};
+  uint8_t length = 0;
+  char text[16] = {};
+  bool SameKind(const Entry& o) const { return file == o.file && std::strcmp(path, o.path) == 0; }
+  bool Same(const Entry& o) const {
+    return SameKind(o) && length == o.length && std::memcmp(text, o.text, length) == 0;
   }
-  close(fd);
-  return true;
+};
+constexpr size_t kMaxEntries = 64;
+
+// The tree as it stands between runs, outside the heap: a heap copy would make each run free
+// and allocate different amounts, which libFuzzer takes for a leak and checks at great cost.
+Entry gNow[kMaxEntries];
+size_t gNowCount = 0;
+
+// `root` + `path` in `out`.
+const char* Full(const std::string& root, const char* path, char (&out)[256]) {
+  std::snprintf(out, sizeof out, "%s%s", root.c_str(), path);
+  return out;
 }
 
-// What the fake root holds: each path under it, a folder (no text) or a file with its text.
-using Tree = std::map<std::string, std::optional<std::string>>;
-
-// The tree as it stands between runs, kept outside the heap: a heap copy would make each run
-// free and allocate different amounts, which libFuzzer takes for a leak and checks at great
-// cost. Records: 'd' or 'f', the path and a zero byte, and for a file the text's length (two
-// bytes) and the text.
-char gNow[1 << 16];
-size_t gNowSize = 0;
-
-Tree LoadNow() {
-  Tree t;
-  for (size_t at = 0; at < gNowSize;) {
-    const char kind = gNow[at++];
-    std::string path(gNow + at);
-    at += path.size() + 1;
-    if (kind == 'd') {
-      t.emplace(std::move(path), std::nullopt);
+// Brings the fake root from what it holds to `wanted` (folders before what they hold) with as
+// few changes as it takes: consecutive inputs are mostly small mutations of each other, and
+// making and removing the whole tree for every input cost more than the listing itself.
+// Whatever came before, the tree is then exactly `wanted`, so each input runs against its own
+// tree alone. No heap is used here, to keep each run's allocations those of the listing.
+void Apply(const std::string& root, const Entry* wanted, size_t count) {
+  char full[256];
+  for (size_t i = gNowCount; i-- > 0;) {
+    bool kept = false;
+    for (size_t k = 0; k < count && !kept; ++k) kept = gNow[i].SameKind(wanted[k]);
+    if (kept) continue;
+    if (gNow[i].file) unlink(Full(root, gNow[i].path, full));
+    else rmdir(Full(root, gNow[i].path, full));
+  }
+  for (size_t k = 0; k < count; ++k) {
+    const Entry* old = nullptr;
+    for (size_t i = 0; i < gNowCount && !old; ++i)
+      if (gNow[i].SameKind(wanted[k])) old = &gNow[i];
+    if (old && old->Same(wanted[k])) continue;
+    const Entry& e = wanted[k];
+    if (!e.file) {
+      mkdir(Full(root, e.path, full), 0755);
       continue;
     }
-    const size_t n = static_cast<uint8_t>(gNow[at]) | static_cast<size_t>(static_cast<uint8_t>(gNow[at + 1])) << 8;
-    t.emplace(std::move(path), std::string(gNow + at + 2, n));
-    at += 2 + n;
-  }
-  return t;
-}
-
-void StoreNow(const Tree& t) {
-  gNowSize = 0;
-  for (const auto& [path, text] : t) {
-    const size_t need = 1 + path.size() + 1 + (text ? 2 + text->size() : 0);
-    if (gNowSize + need > sizeof gNow) std::abort();  // far beyond eleven disks' worth
-    gNow[gNowSize++] = text ? 'f' : 'd';
-    std::memcpy(gNow + gNowSize, path.c_str(), path.size() + 1);
-    gNowSize += path.size() + 1;
-    if (!text) continue;
-    gNow[gNowSize++] = static_cast<char>(text->size() & 0xFF);
-    gNow[gNowSize++] = static_cast<char>(text->size() >> 8);
-    std::memcpy(gNow + gNowSize, text->data(), text->size());
-    gNowSize += text->size();
-  }
-}
-
-// Brings the fake root from what it holds to `wanted` with as few changes as it takes:
-// consecutive inputs are mostly small mutations of each other, and making and removing the
-// whole tree for every input cost more than the listing itself. Whatever came before, the
-// tree is then exactly `wanted`, so each input runs against its own tree alone.
-void Apply(const std::string& root, const Tree& wanted) {
-  const Tree now = LoadNow();
-  // Deeper paths sort after their folders: removing in reverse order empties folders first.
-  for (auto it = now.rbegin(); it != now.rend(); ++it) {
-    const auto w = wanted.find(it->first);
-    if (w != wanted.end() && w->second.has_value() == it->second.has_value()) continue;
-    const std::string path = root + it->first;
-    if (it->second) unlink(path.c_str());
-    else rmdir(path.c_str());
-  }
-  for (const auto& [name, text] : wanted) {
-    const auto n = now.find(name);
-    const bool there = n != now.end() && n->second.has_value() == text.has_value();
-    if (!text) {
-      if (!there) mkdir((root + name).c_str(), 0755);
-    } else if (!there || *n->second != *text) {
-      Write(root + name, *text);
+    const int fd = open(Full(root, e.path, full), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) continue;
+    // A short write leaves a shorter text, which is input like any other.
+    if (e.length != 0 && write(fd, e.text, e.length) < 0) {
     }
+    close(fd);
   }
-  StoreNow(wanted);
+  std::copy(wanted, wanted + count, gNow);
+  gNowCount = count;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& root = Root();
-  Tree wanted;
+  Entry wanted[kMaxEntries];
+  size_t count = 0;
+  auto add = [&](bool file, const char* dir, const char* rest) -> Entry& {
+    Entry& e = wanted[count++];
+    e = Entry();
+    e.file = file;
+    std::snprintf(e.path, sizeof e.path, "%s%s", dir, rest);
+    return e;
+  };
   size_t disks = 0;
   // Each disk: a flags byte (bit 0 device entry, bit 1 size, bit 2 removable, bit 3 block
   // size, bits 4-6 name length - 1), the name's letters and digits, then each text as a length
@@ -152,28 +131,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (size >= 1 && disks < 6) {
     const uint8_t flags = data[0];
     ++data, --size;
-    std::string name;
-    for (size_t k = 0, n = 1 + ((flags >> 4) & 7); k < n && size > 0; ++k, ++data, --size)
-      name.push_back(kNameChars[data[0] % (sizeof kNameChars - 1)]);
-    if (name.empty()) break;
-    const std::string dir = "/sys/block/" + name;
-    if (!wanted.emplace(dir, std::nullopt).second) continue;  // a name given before
-    ++disks;
-    if (flags & 1) wanted.emplace(dir + "/device", std::nullopt);
-    wanted.emplace("/dev/" + name, std::string());
+    char name[9] = {};
+    size_t length = 0;
+    for (const size_t n = 1 + ((flags >> 4) & 7); length < n && size > 0; ++length, ++data, --size)
+      name[length] = kNameChars[data[0] % (sizeof kNameChars - 1)];
+    if (length == 0) break;
+    char dir[32];
+    std::snprintf(dir, sizeof dir, "/sys/block/%s", name);
+    bool given = false;  // a name given before: its bytes are skipped with it
+    for (size_t k = 0; k < count && !given; ++k) given = !wanted[k].file && std::strcmp(wanted[k].path, dir) == 0;
+    if (!given) {
+      ++disks;
+      add(false, dir, "");
+      if (flags & 1) add(false, dir, "/device");
+      char dev[32];
+      std::snprintf(dev, sizeof dev, "/dev/%s", name);
+      add(true, dev, "");
+    }
     const struct {
       int bit;
       const char* file;
     } texts[] = {{2, "/size"}, {4, "/removable"}, {8, "/queue/logical_block_size"}};
     for (const auto& t : texts) {
       if (!(flags & t.bit) || size == 0) continue;
-      const size_t n = data[0] & 15;
+      const size_t n = std::min<size_t>(data[0] & 15, size - 1);
       ++data, --size;
-      if (t.bit == 8) wanted.emplace(dir + "/queue", std::nullopt);
-      wanted[dir + t.file] = Take(data, size, n);
+      if (!given) {
+        if (t.bit == 8) add(false, dir, "/queue");
+        Entry& e = add(true, dir, t.file);
+        e.length = static_cast<uint8_t>(n);
+        std::memcpy(e.text, data, n);
+      }
+      data += n, size -= n;
     }
   }
-  Apply(root, wanted);
+  Apply(root, wanted, count);
 
   orvane::stream::DriveList list;
   list.Fill(root);

@@ -33,9 +33,7 @@ bool ReadOnlyFile::Open(const std::string& path, std::string* error) {
     ::close(fd);
     return false;
   }
-  // Reads of files and disks never block anyway; clearing the flag keeps them plain.
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it changes nothing for regular files and block devices.
   fd_ = fd;
   kind_ = S_ISREG(st.st_mode) ? Kind::Regular : Kind::BlockDevice;
   return true;

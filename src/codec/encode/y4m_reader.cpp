@@ -68,8 +68,7 @@ bool Y4mReader::Open(const std::string& path, std::string* error) {
     ::close(fd);
     return false;
   }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it changes nothing for regular files and block devices.
   std::FILE* f = ::fdopen(fd, "rb");
   if (!f) {
     *error = std::strerror(errno);
