@@ -1,5 +1,7 @@
 #include "stream/recording_source.h"
 
+#include <sys/stat.h>
+
 #include "platform/drives.h"
 #include "platform/message_box.h"
 #include "stream/video_format.h"
@@ -34,7 +36,15 @@ const uint8_t* RecordingSource::FileReader::ReadBlock(uint64_t offset) {
 int RecordingSource::Open(const std::string& path, int disk) {
   if (IsOpen()) Close();
   reader_.Forget();
-  if (!file_.Open(path)) return 0;
+  if (!file_.Open(path)) {
+    // Something that is there but holds no recording (a FIFO, a character device) is refused
+    // without being opened, so that a FIFO cannot block; it is told as any target whose size
+    // cannot be found.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))
+      platform::ShowMessage("Open Error");
+    return 0;
+  }
   scanner_.Reset();
   disk_ = disk != 0;
 
