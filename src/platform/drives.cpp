@@ -1,20 +1,19 @@
 #include "platform/drives.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <unistd.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 namespace orvane::platform {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string Join(const std::string& root, const std::string& rest) {
   std::string r = root;
@@ -116,12 +115,18 @@ DriveGeometry GeometryFromCapacity(uint64_t capacity, uint32_t bytesPerSector, u
 
 std::vector<std::string> ListWholeDisks(const std::string& root) {
   std::vector<std::string> names;
-  std::error_code ec;
-  fs::directory_iterator it(Join(root, "/sys/block"), ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::error_code ec2;
-    if (fs::exists(it->path() / "device", ec2)) names.push_back(it->path().filename().string());
+  const std::string block = Join(root, "/sys/block");
+  DIR* dir = ::opendir(block.c_str());
+  if (dir == nullptr) return names;
+  std::string path;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    // `device` is a link into the device tree; it counts when what it names is there.
+    path.assign(block).append("/").append(name).append("/device");
+    if (::access(path.c_str(), F_OK) == 0) names.emplace_back(name);
   }
+  ::closedir(dir);
   SortNatural(&names);
   return names;
 }
