@@ -39,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.WriteAlaw(payload, static_cast<uint32_t>(n));
         break;
       case 2:
-        device->Advance(static_cast<uint32_t>(n) * 97);
+        // Up to three turns of the ring: enough to overtake the writer from any place; more
+        // only renders the same bytes again.
+        device->Advance(static_cast<uint32_t>(std::min<size_t>(n * 3, 3 * WaveOutput::kRingSize)));
         break;
       default:
         out.Sync();

@@ -150,9 +150,9 @@ int PlaybackEngine::SendRemoteKey(int key) {
   return 1;
 }
 
-int PlaybackEngine::StartRecording(const std::string& path) {
+int PlaybackEngine::StartRecording(const std::string& path, std::string* error) {
   if (recordingWriter_.IsRecording()) recordingWriter_.CloseRecording();
-  return recordingWriter_.OpenRecording(path);
+  return recordingWriter_.OpenRecording(path, error);
 }
 
 int PlaybackEngine::StopRecording() {

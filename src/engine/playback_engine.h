@@ -131,7 +131,8 @@ class PlaybackEngine : public platform::WorkerThread {
   uint32_t GetTimeout() const { return netClient_.GetTimeout(); }
   int GetConnectionState() const { return netClient_.GetConnectionState(); }
   // Local recording of the live stream.
-  int StartRecording(const std::string& path);
+  // `error` (when given) says why a recording could not be started.
+  int StartRecording(const std::string& path, std::string* error = nullptr);
   int StopRecording();
   int IsRecording() const { return recordingWriter_.IsRecording(); }
   // The mouse on the picture, written by the video window, sent by the network client.

@@ -40,6 +40,21 @@ bool IsControlMessage(const uint8_t* p, size_t size) {
   return size >= kControlHeaderSize && p[0] == 0x00 && p[1] == 0x00 && p[2] == 0x01 && p[3] == 0xFE;
 }
 
+LoginReply ClassifyLoginReply(const uint8_t* data, size_t size) {
+  if (!IsControlMessage(data, size)) return LoginReply::kNotAReply;
+  switch (ParseHex4(data + 8)) {
+    case kLoginAccepted:
+      return LoginReply::kAccepted;
+    case kLoginInProgress:
+      return LoginReply::kInProgress;
+    case kLoginRefused:
+    case kLoginRefusedToo:
+      return LoginReply::kRefused;
+    default:
+      return LoginReply::kNotAReply;
+  }
+}
+
 std::string BuildControlMessage(uint16_t type, std::initializer_list<uint16_t> parameters) {
   std::string out;
   out.reserve(kControlHeaderSize + 4 * parameters.size());

@@ -30,6 +30,11 @@ inline constexpr uint16_t kLoginRefused = 2;
 inline constexpr uint16_t kLoginAccepted = 3;
 inline constexpr uint16_t kLoginRefusedToo = 4;
 
+// What one receive during the login says. Only the first message of what arrived counts: a
+// reply split over two receives, or one shorter than a message header, is not a reply.
+enum class LoginReply { kAccepted, kInProgress, kRefused, kNotAReply };
+LoginReply ClassifyLoginReply(const uint8_t* data, size_t size);
+
 // Reads a four-digit hexadecimal field, most significant digit first. 0-9, A-F and a-f are
 // digits; any other character makes the whole field 0.
 uint16_t ParseHex4(const uint8_t* p);

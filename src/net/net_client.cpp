@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <utility>
@@ -14,6 +15,32 @@
 namespace orvane::net {
 
 std::atomic<int> mouseRemoteMode{1};
+
+const char* LoginFailureText(LoginFailure failure) {
+  switch (failure) {
+    case LoginFailure::kNone:
+      return "no failure";
+    case LoginFailure::kRefused:
+      return "the recorder refused the password";
+    case LoginFailure::kNotAReply:
+      return "the recorder sent something that is not a login reply";
+    case LoginFailure::kClosed:
+      return "the recorder closed the connection without replying";
+    case LoginFailure::kTimedOut:
+      return "the recorder did not reply within the time-out";
+    case LoginFailure::kSendFailed:
+      return "the login could not be sent";
+    case LoginFailure::kLookupNoAddress:
+      return "the lookup service gave no address for that name";
+    case LoginFailure::kLookupClosed:
+      return "the lookup service closed the connection without answering";
+    case LoginFailure::kLookupTimedOut:
+      return "the lookup service did not answer within the time-out";
+    case LoginFailure::kLookupSendFailed:
+      return "the lookup request could not be sent";
+  }
+  return "unknown failure";
+}
 
 namespace {
 
@@ -98,15 +125,24 @@ void NetClient::CloseDvrSocket() {
 bool NetClient::ConnectSocket(SocketHandle s, const std::string& address, uint16_t port,
                               bool setOptions) {
   sockaddr_in target{};
-  if (!platform::MakeSocketAddress(address, port, &target)) return false;
+  if (!platform::MakeSocketAddress(address, port, &target)) {
+    lastConnectError_.store(EINVAL);
+    return false;
+  }
   // 0.0.0.0 is what a name that did not resolve becomes. Linux would take it for this
   // machine, and a mistyped recorder name would log in to whatever listens here: it is an
   // address nothing can be reached at, and the loop goes on trying as for a silent recorder.
-  if (target.sin_addr.s_addr == htonl(INADDR_ANY)) return false;
+  if (target.sin_addr.s_addr == htonl(INADDR_ANY)) {
+    lastConnectError_.store(EADDRNOTAVAIL);
+    return false;
+  }
   if (!platform::SetNonBlocking(s, true)) return false;
   const uint32_t start = Now();
   const platform::ConnectStart started = platform::StartConnect(s, target);
-  if (started == platform::ConnectStart::kFailed) return false;
+  if (started == platform::ConnectStart::kFailed) {
+    lastConnectError_.store(errno != 0 ? errno : ECONNREFUSED);
+    return false;
+  }
   if (setOptions) {
     platform::SetNoDelay(s, true);
     platform::SetKeepAlive(s, true);
@@ -126,14 +162,21 @@ bool NetClient::ConnectSocket(SocketHandle s, const std::string& address, uint16
       // A connect that has not completed in time is a failed connect: the loop tries again,
       // where reporting success would make the login's send fail and show the user a
       // rejected password for a recorder that never answered.
-      if (Now() - start > timeoutMs_.load()) return false;
+      if (Now() - start > timeoutMs_.load()) {
+        lastConnectError_.store(ETIMEDOUT);
+        return false;
+      }
       continue;
     }
     if (!ready.readable && !ready.writable && !ready.failed) return false;
     // The connect has ended; its pending error says how. A refused or unreachable recorder is
     // a failed connect, not a connection.
     int error = 0;
-    if (!platform::GetPendingError(s, &error) || error != 0) return false;
+    if (!platform::GetPendingError(s, &error) || error != 0) {
+      lastConnectError_.store(error != 0 ? error : ECONNREFUSED);
+      return false;
+    }
+    lastConnectError_.store(0);
     return platform::SetNonBlocking(s, false);
   }
   return false;
@@ -190,32 +233,38 @@ bool NetClient::Login() {
     const bool whole = sent == static_cast<long>(request.size());
     Wipe(&request);  // the digest stands for the password on this link
     if (!whole) {
+      loginFailure_.store(LoginFailure::kSendFailed);
       CloseDvrSocket();
       return false;
     }
   }
   const uint32_t start = Now();
+  LoginFailure failure = LoginFailure::kClosed;
   while (!stopEvent_.IsSet()) {
     const WaitResult w = WaitForReply(s);
     if (w == WaitResult::kFailed) break;
     if (w == WaitResult::kTimedOut) {
       // The limit is looked at only when a whole wait passed in silence.
-      if (Now() - start > timeoutMs_.load()) break;
+      if (Now() - start > timeoutMs_.load()) {
+        failure = LoginFailure::kTimedOut;
+        break;
+      }
       continue;
     }
     const long n = platform::ReceiveOnce(s, receiveBuffer_.get(), kReplyBufferSize);
-    // Only the first message of what arrived counts; a reply split over two receives, or one
-    // shorter than a message header, is not a reply.
-    const uint8_t* reply = receiveBuffer_.get();
-    const uint16_t type =
-        n > 0 && IsControlMessage(reply, static_cast<size_t>(n)) ? ParseHex4(reply + 8) : 0;
-    if (type == kLoginAccepted) {
+    if (n <= 0) break;  // closed, or the connection failed
+    const LoginReply reply = ClassifyLoginReply(receiveBuffer_.get(), static_cast<size_t>(n));
+    if (reply == LoginReply::kAccepted) {
+      loginFailure_.store(LoginFailure::kNone);
       loggedIn_.store(1);
       return true;
     }
-    if (type == kLoginInProgress) continue;
-    break;  // refused (2, 4: the reason is not passed on) or not a reply at all
+    if (reply == LoginReply::kInProgress) continue;
+    // Refused (the recorder's reason is not passed on) or not a reply at all.
+    failure = reply == LoginReply::kRefused ? LoginFailure::kRefused : LoginFailure::kNotAReply;
+    break;
   }
+  loginFailure_.store(failure);
   CloseDvrSocket();
   return false;
 }
@@ -237,14 +286,19 @@ bool NetClient::ConnectService() {
 bool NetClient::AskService() {
   const auto request = BuildDdnsRequest(dvrName_);
   bool found = false;
+  LoginFailure failure = LoginFailure::kLookupSendFailed;
   if (platform::SendOnce(ddnsSocket_, request.data(), request.size()) ==
       static_cast<long>(request.size())) {
+    failure = LoginFailure::kLookupClosed;
     const uint32_t start = Now();
     while (!stopEvent_.IsSet()) {
       const WaitResult w = WaitForReply(ddnsSocket_);
       if (w == WaitResult::kFailed) break;
       if (w == WaitResult::kTimedOut) {
-        if (Now() - start > timeoutMs_.load()) break;
+        if (Now() - start > timeoutMs_.load()) {
+          failure = LoginFailure::kLookupTimedOut;
+          break;
+        }
         continue;
       }
       const long n = platform::ReceiveOnce(ddnsSocket_, receiveBuffer_.get(), kReplyBufferSize);
@@ -254,10 +308,13 @@ bool NetClient::AskService() {
         dvrAddress_ = address;
         dvrPort_ = port;
         found = true;
+      } else if (n > 0) {
+        failure = LoginFailure::kLookupNoAddress;
       }
       break;
     }
   }
+  loginFailure_.store(found ? LoginFailure::kNone : failure);
   platform::ShutdownAndClose(ddnsSocket_);
   ddnsSocket_ = kInvalidSocket;
   ddnsDone_.store(found ? 1 : 0);

@@ -25,6 +25,22 @@
 
 namespace orvane::net {
 
+// Why the last login or address lookup failed. The viewer shows one text for all of them;
+// tools and logs say which it was.
+enum class LoginFailure : int {
+  kNone = 0,
+  kRefused,          // the recorder refused the password
+  kNotAReply,        // the recorder sent something that is not a login reply
+  kClosed,           // the recorder closed the connection before replying
+  kTimedOut,         // no reply within the time-out
+  kSendFailed,       // the login request could not be sent
+  kLookupNoAddress,  // the lookup service answered without an address (an unknown name, say)
+  kLookupClosed,     // the lookup service closed the connection without answering
+  kLookupTimedOut,   // the lookup service did not answer within the time-out
+  kLookupSendFailed,
+};
+const char* LoginFailureText(LoginFailure failure);
+
 class NetClient : public platform::WorkerThread {
  public:
   static constexpr uint32_t kVideoBufferSize = 131072;
@@ -61,6 +77,11 @@ class NetClient : public platform::WorkerThread {
   int IsLoggedIn() const { return loggedIn_.load(); }
   int GetConnectionState() const { return connectionState_.load(); }
   bool IsDdnsDone() const { return ddnsDone_.load() != 0; }
+  // Why the last login or lookup failed; kNone after a success or before any attempt.
+  LoginFailure GetLoginFailure() const { return loginFailure_.load(); }
+  // The system's error number of the last connect that failed (to the recorder or to the
+  // lookup service), 0 once a connect succeeded.
+  int GetLastConnectError() const { return lastConnectError_.load(); }
   // Status value 0-4 of the recorder's last status message; 0 for another index.
   uint16_t GetDvrStatus(int index) const {
     return index >= 0 && index < 5 ? dvrStatus_[static_cast<size_t>(index)].load() : 0;
@@ -119,6 +140,8 @@ class NetClient : public platform::WorkerThread {
   // Recorder status values of the last status message.
   std::array<std::atomic<uint16_t>, 5> dvrStatus_{};
   std::atomic<int> ddnsDone_{0};
+  std::atomic<LoginFailure> loginFailure_{LoginFailure::kNone};
+  std::atomic<int> lastConnectError_{0};
   std::atomic<int> loggedIn_{0};
   std::atomic<MouseRecord*> mouseRecord_{nullptr};
   uint32_t nextMouseTime_ = 0;

@@ -1,17 +1,19 @@
 #include "platform/drives.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
 
 namespace orvane::platform {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string Join(const std::string& root, const std::string& rest) {
   std::string r = root;
@@ -20,10 +22,24 @@ std::string Join(const std::string& root, const std::string& rest) {
   return r + rest;
 }
 
+// A decimal number at the start of a small sysfs file (blanks before it are skipped). Read
+// with one system call into a buffer on the stack: a stream costs a buffer allocation and a
+// locale per file, many times the read itself.
 bool ReadNumber(const std::string& path, uint64_t* value) {
-  std::ifstream in(path);
-  unsigned long long v = 0;
-  if (!(in >> v)) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  char text[64];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  const char* p = text;
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') ++p;
+  if (!std::isdigit(static_cast<unsigned char>(*p)) && *p != '+' && *p != '-') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(p, &end, 10);
+  if (end == p || errno == ERANGE) return false;
   *value = v;
   return true;
 }
@@ -65,11 +81,17 @@ std::vector<Token> SortKey(const std::string& name) {
   return key;
 }
 
-bool NaturalLess(const std::string& a, const std::string& b) {
-  const auto ka = SortKey(a), kb = SortKey(b);
-  if (std::lexicographical_compare(ka.begin(), ka.end(), kb.begin(), kb.end())) return true;
-  if (std::lexicographical_compare(kb.begin(), kb.end(), ka.begin(), ka.end())) return false;
-  return a < b;
+// Sorts names in drive-number order; each name's key is made once, not at every comparison.
+void SortNatural(std::vector<std::string>* names) {
+  std::vector<std::pair<std::vector<Token>, std::string>> keyed;
+  keyed.reserve(names->size());
+  for (std::string& n : *names) keyed.emplace_back(SortKey(n), std::move(n));
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    if (std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(), b.first.end())) return true;
+    if (std::lexicographical_compare(b.first.begin(), b.first.end(), a.first.begin(), a.first.end())) return false;
+    return a.second < b.second;
+  });
+  for (size_t i = 0; i < keyed.size(); ++i) (*names)[i] = std::move(keyed[i].second);
 }
 
 uint32_t MediaTypeOf(const std::string& root, const std::string& name) {
@@ -93,13 +115,19 @@ DriveGeometry GeometryFromCapacity(uint64_t capacity, uint32_t bytesPerSector, u
 
 std::vector<std::string> ListWholeDisks(const std::string& root) {
   std::vector<std::string> names;
-  std::error_code ec;
-  fs::directory_iterator it(Join(root, "/sys/block"), ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::error_code ec2;
-    if (fs::exists(it->path() / "device", ec2)) names.push_back(it->path().filename().string());
+  const std::string block = Join(root, "/sys/block");
+  DIR* dir = ::opendir(block.c_str());
+  if (dir == nullptr) return names;
+  std::string path;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    // `device` is a link into the device tree; it counts when what it names is there.
+    path.assign(block).append("/").append(name).append("/device");
+    if (::access(path.c_str(), F_OK) == 0) names.emplace_back(name);
   }
-  std::sort(names.begin(), names.end(), NaturalLess);
+  ::closedir(dir);
+  SortNatural(&names);
   return names;
 }
 

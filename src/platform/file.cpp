@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -15,7 +16,8 @@ ReadOnlyFile::~ReadOnlyFile() { Close(); }
 
 bool ReadOnlyFile::Open(const std::string& path, std::string* error) {
   Close();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     if (error) *error = std::strerror(errno);
     return false;
@@ -26,13 +28,14 @@ bool ReadOnlyFile::Open(const std::string& path, std::string* error) {
     ::close(fd);
     return false;
   }
-  if (S_ISDIR(st.st_mode)) {
-    if (error) *error = "is a directory";
+  if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
+    if (error) *error = S_ISDIR(st.st_mode) ? "is a directory" : "is neither a regular file nor a block device";
     ::close(fd);
     return false;
   }
+  // O_NONBLOCK stays: it changes nothing for regular files and block devices.
   fd_ = fd;
-  kind_ = S_ISREG(st.st_mode) ? Kind::Regular : S_ISBLK(st.st_mode) ? Kind::BlockDevice : Kind::Other;
+  kind_ = S_ISREG(st.st_mode) ? Kind::Regular : Kind::BlockDevice;
   return true;
 }
 
@@ -70,6 +73,13 @@ bool ReadOnlyFile::Size(uint64_t* size) const {
   if (::fstat(fd_, &st) != 0 || st.st_size < 0) return false;
   *size = static_cast<uint64_t>(st.st_size);
   return true;
+}
+
+int64_t MemoryData::ReadAt(uint64_t offset, void* buffer, size_t count) const {
+  if (offset >= size_) return 0;
+  const size_t n = std::min<uint64_t>(count, size_ - offset);
+  std::memcpy(buffer, data_ + offset, n);
+  return static_cast<int64_t>(n);
 }
 
 }  // namespace orvane::platform

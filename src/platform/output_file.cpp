@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -41,6 +42,18 @@ size_t OutputFile::Write(const void* data, size_t count) {
 
 bool OutputFile::Truncate(uint64_t size) {
   return fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+}
+
+size_t MemoryOutput::Write(const void* data, size_t count) {
+  const size_t n = std::min(count, capacity_ - std::min(capacity_, bytes_.size()));
+  const auto* in = static_cast<const uint8_t*>(data);
+  bytes_.insert(bytes_.end(), in, in + n);
+  return n;
+}
+
+bool MemoryOutput::Truncate(uint64_t size) {
+  if (size < bytes_.size()) bytes_.resize(static_cast<size_t>(size));
+  return true;
 }
 
 }  // namespace orvane::platform

@@ -1,6 +1,7 @@
 #include "stream/block_header.h"
 
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace orvane::stream {
@@ -62,7 +63,15 @@ void WriteBlockHeader(uint8_t* b, uint32_t time, uint16_t channelMask, uint8_t g
 }
 
 void SwapWords(uint8_t* data, size_t count) {
-  for (size_t i = 0; i + 1 < count; i += 2) std::swap(data[i], data[i + 1]);
+  // Four words at a time: a whole disk window goes through here on every read-ahead.
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, data + i, 8);
+    v = ((v & 0x00FF00FF00FF00FFull) << 8) | ((v >> 8) & 0x00FF00FF00FF00FFull);
+    std::memcpy(data + i, &v, 8);
+  }
+  for (; i + 1 < count; i += 2) std::swap(data[i], data[i + 1]);
 }
 
 }  // namespace orvane::stream

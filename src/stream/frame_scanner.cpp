@@ -73,6 +73,21 @@ void FrameScanner::ClearCollection() {
   window_ = 0xFFFFFFFFu;
 }
 
+void FrameScanner::Reset() {
+  ClearCollection();
+  SetPosition(0);
+  SetChannelMask(0);
+  gap_.store(0, std::memory_order_relaxed);
+  blockTime_.store(0, std::memory_order_relaxed);
+  haveTime_.store(false, std::memory_order_relaxed);
+  direction_ = Direction::Forward;
+  for (uint64_t& r : recent_) r = 0;
+  block_ = nullptr;
+  lastIsAudio = false;
+  lastAudioKind = 0;
+  lastLength = 0;
+}
+
 FrameScanner::Load FrameScanner::LoadBlock(uint64_t blockStart) {
   block_ = reader_ != nullptr ? reader_->ReadBlock(blockStart) : nullptr;
   if (block_ == nullptr) return Load::Short;

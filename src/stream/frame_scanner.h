@@ -53,6 +53,9 @@ class FrameScanner {
   // Forgets a partly collected frame and the bytes in the window, before scanning from a new
   // position (a seek).
   void ClearCollection();
+  // Back to the state of a new scanner (the reader and the byte order stay): a newly opened
+  // recording shows nothing of the one before, not its time, gap or a half-collected frame.
+  void Reset();
   // Whether the last call delivered a frame (an empty audio frame included).
   bool Delivered() const { return complete_; }
   void SetDirection(Direction d) { direction_ = d; }

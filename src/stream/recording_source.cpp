@@ -1,5 +1,7 @@
 #include "stream/recording_source.h"
 
+#include <sys/stat.h>
+
 #include "platform/drives.h"
 #include "platform/message_box.h"
 #include "stream/video_format.h"
@@ -18,7 +20,7 @@ const uint8_t* RecordingSource::FileReader::ReadBlock(uint64_t offset) {
     uint64_t start = offset;
     if (windowBytes_ != 0 && offset < windowStart_)
       start = offset + kBlockSize >= kWindowSize ? offset + kBlockSize - kWindowSize : 0;
-    const int64_t n = owner_.file_.ReadAt(start, window_.get(), kWindowSize);
+    const int64_t n = owner_.data_->ReadAt(start, window_.get(), kWindowSize);
     windowStart_ = start;
     windowBytes_ = n > 0 ? static_cast<uint32_t>(n) / kBlockSize * kBlockSize : 0;
     if (owner_.disk_) SwapWords(window_.get(), windowBytes_);
@@ -34,9 +36,16 @@ const uint8_t* RecordingSource::FileReader::ReadBlock(uint64_t offset) {
 int RecordingSource::Open(const std::string& path, int disk) {
   if (IsOpen()) Close();
   reader_.Forget();
-  if (!file_.Open(path)) return 0;
-  scanner_.SetPosition(0);
-  scanner_.SetChannelMask(0);
+  if (!file_.Open(path)) {
+    // Something that is there but holds no recording (a FIFO, a character device) is refused
+    // without being opened, so that a FIFO cannot block; it is told as any target whose size
+    // cannot be found.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))
+      platform::ShowMessage("Open Error");
+    return 0;
+  }
+  scanner_.Reset();
   disk_ = disk != 0;
 
   uint64_t size = 0;
@@ -56,11 +65,25 @@ int RecordingSource::Open(const std::string& path, int disk) {
   }
   size_ = size;
   path_ = path;
+  data_ = &file_;
+  return 1;
+}
+
+int RecordingSource::OpenMemory(const uint8_t* data, size_t size, int disk) {
+  if (IsOpen()) Close();
+  reader_.Forget();
+  scanner_.Reset();
+  disk_ = disk != 0;
+  memory_ = platform::MemoryData(data, size);
+  size_ = size;
+  data_ = &memory_;
   return 1;
 }
 
 void RecordingSource::Close() {
   file_.Close();
+  memory_ = platform::MemoryData();
+  data_ = nullptr;
   reader_.Forget();
   path_.clear();
   size_ = 0;

@@ -23,7 +23,10 @@ class RecordingSource {
   // size). Every block of a disk is read word-swapped. Returns 1, or 0 when the target cannot
   // be opened (silently) or its size cannot be found ("Open Error" is shown).
   int Open(const std::string& path, int disk);
-  int IsOpen() const { return file_.IsOpen() ? 1 : 0; }
+  // Opens `size` bytes in memory as a recording file, or with `disk` set as an image of a
+  // recorder's disk. The bytes must stay in place until the source is closed or reopened.
+  int OpenMemory(const uint8_t* data, size_t size, int disk);
+  int IsOpen() const { return data_ != nullptr ? 1 : 0; }
   uint64_t GetSize() const { return size_; }
   uint64_t GetPosition() const { return scanner_.Position(); }
   // Sets the position when it is below the size; always returns 1.
@@ -79,6 +82,9 @@ class RecordingSource {
   int videoFormat_ = 0;
   bool disk_ = false;
   platform::ReadOnlyFile file_;
+  platform::MemoryData memory_;
+  // What is read: file_ or memory_ while open, null otherwise.
+  const platform::RandomAccessData* data_ = nullptr;
   FileReader reader_{*this};
   FrameScanner scanner_;
 };

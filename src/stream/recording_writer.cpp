@@ -36,17 +36,46 @@ int RecordingWriter::Configure(int inputConvention, int format, int splitCount) 
   return 1;
 }
 
-int RecordingWriter::OpenRecording(const std::string& path) {
+int RecordingWriter::OpenRecording(const std::string& path, std::string* error) {
   std::lock_guard<std::mutex> guard(lock_);
-  if (open_) return 0;
+  if (open_) {
+    if (error) *error = "a recording is already open";
+    return 0;
+  }
+  if (!file_.Create(path, error)) return 0;
+  StartLocked(&file_);
+  return 1;
+}
+
+int RecordingWriter::OpenRecording(platform::OutputSink* sink) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (open_ || sink == nullptr) return 0;
+  StartLocked(sink);
+  return 1;
+}
+
+void RecordingWriter::StartLocked(platform::OutputSink* sink) {
   total_ = 0;
   blocksWritten_ = 0;
   started_ = 0;
   failed_ = false;
   videoStagingFill_ = 0;
   audioStagingFill_ = 0;
-  open_ = file_.Create(path) ? 1 : 0;
-  return open_;
+  out_ = sink;
+  open_ = 1;
+}
+
+void RecordingWriter::Release() {
+  file_.Close();
+  out_ = nullptr;
+  open_ = 0;
+}
+
+void RecordingWriter::ResetCounters() {
+  std::lock_guard<std::mutex> guard(lock_);
+  previousCounter_ = 0;
+  currentCounter_ = 0;
+  gap_ = 0;
 }
 
 int RecordingWriter::IsRecording() const {
@@ -87,8 +116,7 @@ void RecordingWriter::CloseLocked() {
       *r.fill = 0;
     }
   }
-  file_.Close();
-  open_ = 0;
+  Release();
 }
 
 RecordingWriter::Header RecordingWriter::MakeHeader(bool audio) const {
@@ -119,7 +147,7 @@ RecordingWriter::Header RecordingWriter::MakeHeader(bool audio) const {
 }
 
 bool RecordingWriter::WriteBlock(const uint8_t* block) {
-  if (file_.Write(block, kBlockSize) != kBlockSize) {
+  if (out_->Write(block, kBlockSize) != kBlockSize) {
     Fail();
     return false;
   }
@@ -131,9 +159,8 @@ void RecordingWriter::Fail() {
   // A block that only partly reached the disk would end the file in the middle of a block;
   // cutting it off leaves whole blocks, which play. A device that cannot be cut had nothing
   // partial written to it anyway.
-  file_.Truncate(blocksWritten_ * kBlockSize);
-  file_.Close();
-  open_ = 0;
+  out_->Truncate(blocksWritten_ * kBlockSize);
+  Release();
   failed_ = true;
   total_ = 0;
   videoStagingFill_ = 0;

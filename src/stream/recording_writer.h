@@ -42,8 +42,12 @@ class RecordingWriter {
   int Configure(int inputConvention, int format, int splitCount);
 
   // Creates or truncates `path`. 0 while a recording is open (it goes on) or when the file
-  // cannot be created. The frame counters and the gap carry over from before.
-  int OpenRecording(const std::string& path);
+  // cannot be created; `error` (when given) then says why. The frame counters and the gap
+  // carry over from before.
+  int OpenRecording(const std::string& path, std::string* error = nullptr);
+  // Records into `sink` instead of a file (memory, for fuzzing and tests); the sink must
+  // outlive the recording.
+  int OpenRecording(platform::OutputSink* sink);
   int IsRecording() const;
   // Completes the last block with zeros and closes the file. Format 0 writes what its
   // stagings still hold as one last zero-padded block of each kind.
@@ -66,6 +70,10 @@ class RecordingWriter {
   // True when the last recording ended because a write failed; cleared by OpenRecording.
   bool WriteFailed() const;
 
+  // Forgets the frame counters and the gap, as a new writer has them: one writer can then
+  // serve unrelated sessions (the fuzzer's inputs) exactly as fresh writers would.
+  void ResetCounters();
+
   // Seconds since 1970 for the block headers; the system clock unless replaced (tests).
   void SetClock(std::function<int64_t()> clock);
 
@@ -81,6 +89,9 @@ class RecordingWriter {
   int Stage(uint8_t* staging, uint32_t capacity, uint32_t* fill, const uint8_t* prefix, uint32_t prefixSize,
             const uint8_t* data, uint32_t size, const Header& header);
   bool WriteBlock(const uint8_t* block);
+  void StartLocked(platform::OutputSink* sink);
+  // Closes the file, if the recording had one, and ends the recording.
+  void Release();
   void Fail();
   void CloseLocked();
 
@@ -89,6 +100,8 @@ class RecordingWriter {
   int format_ = 1;
   int splitCount_ = 8;
   platform::OutputFile file_;
+  // Where blocks go while open: file_ or the caller's sink.
+  platform::OutputSink* out_ = nullptr;
   uint16_t previousCounter_ = 0;
   uint16_t currentCounter_ = 0;
   uint32_t gap_ = 0;

@@ -43,6 +43,27 @@ TEST(ControlMessage, FourDigitFields) {
     EXPECT_EQ(ParseHex4(reinterpret_cast<const uint8_t*>(c.text)), c.value) << c.text;
 }
 
+TEST(ControlMessage, LoginReplies) {
+  const struct {
+    std::string bytes;
+    LoginReply expected;
+  } cases[] = {
+      {BuildControlMessage(kLoginAccepted, {}), LoginReply::kAccepted},
+      {BuildControlMessage(kLoginAccepted, {}) + "trailing bytes", LoginReply::kAccepted},
+      {BuildControlMessage(kLoginInProgress, {}), LoginReply::kInProgress},
+      {BuildControlMessage(kLoginRefused, {}), LoginReply::kRefused},
+      {BuildControlMessage(kLoginRefusedToo, {}), LoginReply::kRefused},
+      {BuildControlMessage(kLoginAccepted, {}).substr(0, 11), LoginReply::kNotAReply},  // cut short
+      {BuildControlMessage(kMsgStatus, {}), LoginReply::kNotAReply},
+      {std::string("\x00\x00\x01\xF8", 4) + "000C0003", LoginReply::kNotAReply},  // a video start code
+      {std::string("\x00\x00\x01\xFE", 4) + "000C00G3", LoginReply::kNotAReply},  // not hexadecimal
+      {"", LoginReply::kNotAReply},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ClassifyLoginReply(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.expected)
+        << c.bytes;
+}
+
 TEST(SocketAddress, PortAndAddressInNetworkByteOrder) {
   sockaddr_in a{};
   ASSERT_TRUE(platform::MakeSocketAddress("127.0.0.1", 8841, &a));

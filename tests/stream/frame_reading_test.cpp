@@ -1,5 +1,6 @@
 // Reading frames out of recordings, forward and backward, through the recording source.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -27,6 +28,20 @@ struct Delivery {
   bool operator==(const Delivery&) const = default;
 };
 
+// Reads in one direction until a call delivers nothing and leaves the position alone.
+std::vector<Delivery> ReadAllOf(RecordingSource& source, uint8_t* buf, bool backward) {
+  std::vector<Delivery> out;
+  for (int guard = 0; guard < 100000; ++guard) {
+    uint32_t n = 0;
+    if (!stream::ReadOrEnd(source, buf, backward, &n)) return out;
+    if (n != 0)
+      out.push_back({std::vector<uint8_t>(buf, buf + n), source.LastFrameIsAudio(),
+                     source.LastFrameIsAudio() ? source.LastAudioKind() : -1});
+  }
+  ADD_FAILURE() << "reading never ended";
+  return out;
+}
+
 class Reader {
  public:
   explicit Reader(const std::vector<uint8_t>& file, int format = 5, int disk = 0) {
@@ -36,19 +51,7 @@ class Reader {
     source_.SetVideoFormat(format);
   }
 
-  // Reads in one direction until a call delivers nothing and leaves the position alone.
-  std::vector<Delivery> ReadAll(bool backward) {
-    std::vector<Delivery> out;
-    for (int guard = 0; guard < 100000; ++guard) {
-      uint32_t n = 0;
-      if (!stream::ReadOrEnd(source_, buf_.get(), backward, &n)) return out;
-      if (n != 0)
-        out.push_back({std::vector<uint8_t>(buf_.get(), buf_.get() + n), source_.LastFrameIsAudio(),
-                       source_.LastFrameIsAudio() ? source_.LastAudioKind() : -1});
-    }
-    ADD_FAILURE() << "reading never ended";
-    return out;
-  }
+  std::vector<Delivery> ReadAll(bool backward) { return ReadAllOf(source_, buf_.get(), backward); }
 
   uint32_t Next() { return source_.ReadNext(buf_.get()); }
   uint32_t Previous() { return source_.ReadPrevious(buf_.get()); }
@@ -274,6 +277,43 @@ TEST(FrameReading, FormatSixAndDiskImages) {
   }
 }
 
+// The fuzzers read recordings from memory: that must read exactly as the file does, plain and
+// word-swapped, both ways.
+TEST(FrameReading, MemoryReadsAsTheFileDoes) {
+  std::mt19937 rng(31);
+  const std::vector<TestFrame> frames = RandomFrames(rng, 40);
+  std::unique_ptr<uint8_t[]> buf(new uint8_t[kMaxFrameSize]);
+  for (const int disk : {0, 1}) {
+    const std::vector<uint8_t> file = PackFrames(frames, disk ? WordSwapped() : RecordingOptions{});
+    Reader r(file, 5, disk);
+    RecordingSource m;
+    ASSERT_EQ(m.OpenMemory(file.data(), file.size(), disk), 1);
+    m.SetVideoFormat(5);
+    EXPECT_EQ(m.GetSize(), file.size());
+    const auto forward = r.ReadAll(false);
+    ASSERT_FALSE(forward.empty());
+    EXPECT_EQ(ReadAllOf(m, buf.get(), false), forward) << "disk " << disk;
+    EXPECT_EQ(ReadAllOf(m, buf.get(), true), r.ReadAll(true)) << "disk " << disk;
+  }
+}
+
+// A source opened on another recording starts afresh: the time, gap and mask of the one
+// before must not show for a recording that has no good header at all.
+TEST(RecordingSource, ReopeningForgetsTheLastRecording) {
+  std::mt19937 rng(32);
+  Reader r(PackFrames({Video(5000, rng), Video(10, rng), Video(10, rng)}, MaskAndGap(0x8001, 3)));
+  ASSERT_GT(r.Next(), 0u);
+  FrameTime t;
+  ASSERT_EQ(r.Source().GetFrameTime(&t), 1);
+  const std::vector<uint8_t> junk(2 * kBlockSize, 0x5A);
+  ASSERT_EQ(r.Source().OpenMemory(junk.data(), junk.size(), 0), 1);
+  EXPECT_EQ(r.Source().GetGap(), 0);
+  EXPECT_EQ(r.Source().GetChannelMask(), 0);
+  EXPECT_EQ(r.Source().GetFrameTime(&t), 0);
+  EXPECT_EQ(r.Next(), 0u);
+  EXPECT_EQ(r.Source().GetFrameTime(&t), 0) << "no good header in this recording";
+}
+
 TEST(FrameReading, BlockValuesAndTime) {
   std::mt19937 rng(10);
   const std::vector<TestFrame> frames = {Video(5000, rng), Video(10, rng), Video(10, rng)};
@@ -361,6 +401,10 @@ TEST(RecordingSource, EmptyMissingAndOddTargets) {
   EXPECT_EQ(s.GetFrameTime(&t), 0);
 
   EXPECT_EQ(s.Open(dir.Path().string(), 0), 0) << "a directory is no recording";
+  // A FIFO would block the open until some writer came; it is refused at once instead.
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(s.Open(dir.File("fifo"), 0), 0);
+  EXPECT_EQ(s.Open("/dev/zero", 0), 0) << "a character device is no recording";
 
   // Random bytes and a partial last block: nothing delivered, nothing crashes.
   std::mt19937 rng(12);

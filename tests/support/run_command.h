@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,9 +31,18 @@ inline std::string ReadAll(const std::string& path) {
   return ss.str();
 }
 
-inline CommandResult RunCommand(const std::vector<std::string>& argv) {
+struct RunOptions {
+  // Where standard output goes instead of being collected (/dev/full, say).
+  std::string stdoutPath;
+  // A program still running after this long is killed and reported as exit code -2, so that a
+  // hang fails its test instead of stopping the suite.
+  int timeoutSeconds = 300;
+};
+
+inline CommandResult RunCommand(const std::vector<std::string>& argv, const RunOptions& options = {}) {
   TempDir dir;
-  const std::string outPath = dir.File("out"), errPath = dir.File("err");
+  const std::string outPath = options.stdoutPath.empty() ? dir.File("out") : options.stdoutPath;
+  const std::string errPath = dir.File("err");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -46,11 +56,21 @@ inline CommandResult RunCommand(const std::vector<std::string>& argv) {
   // A bare program name is looked up on PATH, as a shell would.
   if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    bool timedOut = false;
+    for (int waited = 0;; ++waited) {
+      if (waitpid(pid, &status, WNOHANG) == pid) break;
+      if (waited >= options.timeoutSeconds * 100) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        timedOut = true;
+        break;
+      }
+      usleep(10000);
+    }
+    r.exitCode = timedOut ? -2 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   posix_spawn_file_actions_destroy(&actions);
-  r.out = ReadAll(outPath);
+  if (options.stdoutPath.empty()) r.out = ReadAll(outPath);
   r.err = ReadAll(errPath);
   return r;
 }

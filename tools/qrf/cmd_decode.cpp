@@ -98,7 +98,7 @@ int RunDecode(const std::vector<std::string>& argv) {
     codec::ForEachShownPicture(*decoder, picture.get(), halfA.get(), halfB.get(), show);
     ++index;
   }
-  if (std::fflush(stdout) != 0) return kExitFailure;
+  if (!FlushStandardOutput()) return kExitFailure;
   if (outDir) {
     std::fprintf(stderr, "qrf: wrote %d pictures to %s\n", written, outDir->c_str());
     if (writeFailed) {

@@ -47,7 +47,7 @@ int RunFrames(const std::vector<std::string>& argv) {
                 orvane::net::Md5::HexDigest(buffer.get(), n).c_str());
     ++index;
   }
-  if (std::fflush(stdout) != 0) return kExitFailure;
+  if (!FlushStandardOutput()) return kExitFailure;
   return kExitOk;
 }
 

@@ -1,4 +1,7 @@
 // qrf synth: writes a recording made by our encoder, for tests, benchmarks and demos.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +14,21 @@ namespace qrf {
 namespace {
 
 namespace enc = orvane::codec::encode;
+
+// Opens `path` for writing; `created` tells whether the file did not exist before.
+std::FILE* OpenOutput(const std::string& path, bool* created, std::string* error) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+  *created = fd >= 0;
+  if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+  std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (!f) {
+    *error = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    if (*created) ::unlink(path.c_str());
+    *created = false;
+  }
+  return f;
+}
 
 int RunSynth(const std::vector<std::string>& argv) {
   const Args args(argv,
@@ -38,24 +56,31 @@ int RunSynth(const std::vector<std::string>& argv) {
   if (input != "patterns") o.y4mPath = input;
 
   // The output is created with the first bytes, so that a clip that cannot be read leaves
-  // an existing file of that name alone.
+  // an existing file of that name alone. After a failure only a file this command created is
+  // removed: an existing file or a device (`--out /dev/...`) is not ours to delete.
   std::FILE* f = nullptr;
-  std::string openError;
+  bool created = false;
+  std::string openError, writeError;
   auto write = [&](const uint8_t* p, size_t n) {
     if (!f && openError.empty()) {
-      f = std::fopen(out->c_str(), "wb");
-      if (!f) openError = std::strerror(errno);
+      f = OpenOutput(*out, &created, &openError);
     }
-    return f && std::fwrite(p, 1, n, f) == n;
+    if (!f) return false;
+    if (std::fwrite(p, 1, n, f) == n) return true;
+    if (writeError.empty()) writeError = std::strerror(errno);
+    return false;
   };
   enc::SynthSummary summary;
   std::string error;
   const enc::SynthStatus st = enc::Synthesize(o, write, &summary, &error);
+  errno = 0;
   const bool closed = f ? std::fclose(f) == 0 : true;
+  if (!closed && writeError.empty()) writeError = errno != 0 ? std::strerror(errno) : "the data could not be written";
   if (st != enc::SynthStatus::kOk || !closed) {
-    if (f) std::remove(out->c_str());
+    if (created) std::remove(out->c_str());
     if (st == enc::SynthStatus::kWriteError || (st == enc::SynthStatus::kOk && !closed)) {
-      Complain(*out + ": " + (openError.empty() ? "write failed" : openError));
+      if (!openError.empty()) Complain(*out + ": cannot create the file: " + openError);
+      else Complain(*out + ": cannot write the recording: " + writeError);
       return kExitFailure;
     }
     Complain(error);
@@ -67,7 +92,7 @@ int RunSynth(const std::vector<std::string>& argv) {
   if (summary.coarserFrames > 0)
     std::fprintf(stderr, "qrf: note: %d frames used a coarser quantiser to stay within 131072 bytes\n",
                  summary.coarserFrames);
-  return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
+  return FlushStandardOutput() ? kExitOk : kExitFailure;
 }
 
 const RegisterCommand kRegister(

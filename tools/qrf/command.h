@@ -60,4 +60,10 @@ void Complain(const std::string& message);
 // standard output. Returns the exit status.
 int PrintHelp(const std::string& command);
 
+// Flushes standard output; false when what was printed could not all be written.
+bool FlushStandardOutput();
+// The exit status of a command that returned `status`, once its standard output is flushed:
+// kExitFailure, with one line on stderr, when the output could not be written.
+int FinishStandardOutput(int status);
+
 }  // namespace qrf

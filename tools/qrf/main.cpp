@@ -1,6 +1,8 @@
 // qrf: the command-line tool over the viewer's core.
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,28 @@ int64_t Args::GetInt(const std::string& name, int64_t fallback, int64_t lo, int6
 
 void Complain(const std::string& message) { std::fprintf(stderr, "qrf: %s\n", message.c_str()); }
 
+namespace {
+// The error of the first flush of standard output that failed; a later flush of an empty
+// buffer succeeds and would leave no reason to tell.
+int gStandardOutputError = 0;
+}  // namespace
+
+bool FlushStandardOutput() {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  if (gStandardOutputError == 0) gStandardOutputError = errno;
+  return false;
+}
+
+int FinishStandardOutput(int status) {
+  // Output that never arrived (a full disk, a device that refuses it) makes the run a failure,
+  // whatever the command thought: scripts read that output.
+  if (FlushStandardOutput()) return status;
+  const int error = gStandardOutputError;
+  Complain(std::string("cannot write to standard output") + (error != 0 ? std::string(": ") + std::strerror(error) : ""));
+  return kExitFailure;
+}
+
 }  // namespace qrf
 
 int main(int argc, char** argv) {
@@ -94,7 +118,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   try {
-    return it->second.run(std::vector<std::string>(args.begin() + 1, args.end()));
+    return FinishStandardOutput(it->second.run(std::vector<std::string>(args.begin() + 1, args.end())));
   } catch (const UsageError& e) {
     Complain(e.message + "; usage: qrf " + it->second.usage);
     return kExitUsage;

@@ -37,16 +37,14 @@ bool OpenSource(const SourceOptions& options, orvane::stream::RecordingSource& s
     source.SetVideoFormat(options.format);
     return true;
   }
-  std::string reason = kept.text_;
-  if (reason.empty()) {
-    orvane::platform::ReadOnlyFile probe;
-    if (!probe.Open(options.path, &reason)) {
-      // reason filled by the probe
-    } else {
-      reason = "cannot be opened";
-    }
-  }
-  Complain(options.path + ": " + reason);
+  // The core's message, when it showed one, comes first; the system's reason after it.
+  std::string reason;
+  orvane::platform::ReadOnlyFile probe;
+  if (probe.Open(options.path, &reason)) reason.clear();
+  std::string line = kept.text_;
+  if (!reason.empty()) line += (line.empty() ? "" : ": ") + reason;
+  if (line.empty()) line = "cannot be opened";
+  Complain(options.path + ": " + line);
   return false;
 }
 

@@ -1,5 +1,9 @@
 #include "codec/encode/y4m_reader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -47,19 +51,53 @@ bool ParseInt(std::string_view s, int* out) {
 
 }  // namespace
 
-Y4mReader::~Y4mReader() {
-  if (file_) std::fclose(file_);
-}
+Y4mReader::~Y4mReader() { Close(); }
 
 bool Y4mReader::Open(const std::string& path, std::string* error) {
-  if (file_) std::fclose(file_);
-  file_ = std::fopen(path.c_str(), "rb");
-  path_ = path;
-  framesRead_ = 0;
-  if (!file_) {
+  Close();
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come; and a clip is
+  // read twice (it loops), which only a file or a disk allows.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
     *error = std::strerror(errno);
     return false;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))) {
+    *error = S_ISDIR(st.st_mode) ? "is a directory" : "is neither a regular file nor a block device";
+    ::close(fd);
+    return false;
+  }
+  // O_NONBLOCK stays: it changes nothing for regular files and block devices.
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (!f) {
+    *error = std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  return Start(f, path, error);
+}
+
+bool Y4mReader::OpenMemory(const uint8_t* data, size_t size, std::string* error) {
+  Close();
+  // fmemopen refuses an empty buffer; an empty clip has no header line either way.
+  std::FILE* f = size != 0 ? ::fmemopen(const_cast<uint8_t*>(data), size, "rb") : nullptr;
+  if (!f) {
+    *error = "not a y4m file (no header line)";
+    return false;
+  }
+  return Start(f, "memory", error);
+}
+
+void Y4mReader::Close() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+}
+
+bool Y4mReader::Start(std::FILE* file, const std::string& path, std::string* error) {
+  file_ = file;
+  path_ = path;
+  framesRead_ = 0;
   auto fail = [&](const std::string& why) {
     std::fclose(file_);
     file_ = nullptr;

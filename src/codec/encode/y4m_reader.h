@@ -14,8 +14,12 @@ class Y4mReader {
   Y4mReader(const Y4mReader&) = delete;
   Y4mReader& operator=(const Y4mReader&) = delete;
 
-  // Opens the file and reads its header. On failure `error` says why in one line.
+  // Opens the file and reads its header. On failure `error` says why in one line. Only a
+  // regular file or a block device is opened: the clip is read again from its start.
   bool Open(const std::string& path, std::string* error);
+  // The same over `size` bytes in memory, which must stay in place while the reader reads.
+  bool OpenMemory(const uint8_t* data, size_t size, std::string* error);
+  void Close();
   int Width() const { return width_; }
   int Height() const { return height_; }
   // Frame rate as given (0/0 when the header has none).
@@ -33,6 +37,7 @@ class Y4mReader {
   int FramesRead() const { return framesRead_; }
 
  private:
+  bool Start(std::FILE* file, const std::string& path, std::string* error);
   size_t ChromaSize() const { return static_cast<size_t>((width_ + 1) / 2) * ((height_ + 1) / 2); }
 
   std::FILE* file_ = nullptr;
