@@ -62,7 +62,8 @@ void ShowOneSecond(benchmark::State& state, bool openGl) {
   }
   state.counters["cpu_share"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["shown_per_offered"] = offered > 0 ? static_cast<double>(shown) / static_cast<double>(offered) : 0;
+  state.counters["shown_per_offered"] =
+      offered > 0 ? static_cast<double>(shown) / static_cast<double>(offered) : 0;
   state.SetItemsProcessed(offered);
 }
 

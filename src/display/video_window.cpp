@@ -85,10 +85,12 @@ void VideoWindow::LayoutLocked() {
   layout_.Layout(raster_.BackImage().width(), raster_.BackImage().height());
 }
 
-LabelStyle VideoWindow::Style() const { return {labelFont_, ToQColor(outlineColour_), ToQColor(textColour_)}; }
+LabelStyle VideoWindow::Style() const {
+  return {labelFont_, ToQColor(outlineColour_), ToQColor(textColour_)};
+}
 
-void VideoWindow::DrawCellLabel(PresentationBackEnd& backEnd, Target target, int channel, const engine::Rect& cell,
-                                bool always) {
+void VideoWindow::DrawCellLabel(PresentationBackEnd& backEnd, Target target, int channel,
+                                const engine::Rect& cell, bool always) {
   if (!always && !showLabels_) return;
   const std::string text = LabelText(channel, frameTime_[static_cast<size_t>(channel)], showTime_ != 0,
                                      hasPicture_[static_cast<size_t>(channel)] != 0, timeFormat_);
@@ -104,7 +106,8 @@ bool VideoWindow::ShowFrame(int channel, const stream::FrameTime& time, const ui
     useDirectDraw_ = 1;
     BuildSurfaces();
   }
-  if (channel < 0 || channel >= layout_.channelCount || picture == nullptr || !AcceptedSize(width, height)) return false;
+  if (channel < 0 || channel >= layout_.channelCount || picture == nullptr || !AcceptedSize(width, height))
+    return false;
   const auto c = static_cast<size_t>(channel);
   frameWidth_[c] = width;
   frameHeight_[c] = height;
@@ -151,7 +154,8 @@ void VideoWindow::ExportStep(PresentationBackEnd& backEnd, int channel) {
 
 bool VideoWindow::RedrawAll() {
   std::lock_guard<std::recursive_mutex> g(lock_);
-  if ((directDrawActive_ || (recreateSurfaces_ && useDirectDraw_)) && !(gl_ && gl_->HasSurfaces())) BuildSurfaces();
+  if ((directDrawActive_ || (recreateSurfaces_ && useDirectDraw_)) && !(gl_ && gl_->HasSurfaces()))
+    BuildSurfaces();
   if (directDrawActive_) return RedrawAllGl();
   return RedrawAllRaster();
 }
@@ -161,8 +165,8 @@ bool VideoWindow::RedrawAllRaster() {
   const bool exporting = ExportApplies() && !raster_.ExportImage().isNull();
   if (exporting) {
     raster_.ClearExportFrame();
-    LayoutCells(raster_.ExportImage().width(), raster_.ExportImage().height(), layout_.channelCount, layout_.split,
-                layout_.page, exportCellRect_, exportCellVisible_);
+    LayoutCells(raster_.ExportImage().width(), raster_.ExportImage().height(), layout_.channelCount,
+                layout_.split, layout_.page, exportCellRect_, exportCellVisible_);
   }
   for (int i = 0; i < layout_.channelCount; ++i) {
     if (!layout_.IsVisible(i)) continue;
@@ -280,7 +284,9 @@ void VideoWindow::SetAviWriter(avi::AviWriter* writer) {
   exportWriter_ = writer;
 }
 
-void VideoWindow::SetMouseRecord(net::MouseRecord* record) { mouse_ = record != nullptr ? record : &ownMouseRecord_; }
+void VideoWindow::SetMouseRecord(net::MouseRecord* record) {
+  mouse_ = record != nullptr ? record : &ownMouseRecord_;
+}
 
 int VideoWindow::ChannelCount() const {
   std::lock_guard<std::recursive_mutex> g(lock_);
@@ -358,7 +364,9 @@ void VideoWindow::ApplyMouse(int kind, QMouseEvent* event) {
   ApplyMouseEvent(*mouse_, static_cast<MouseEvent>(kind), p.x(), p.y(), MoveFlags(event), width(), height());
 }
 
-void VideoWindow::mouseMoveEvent(QMouseEvent* event) { ApplyMouse(static_cast<int>(MouseEvent::Move), event); }
+void VideoWindow::mouseMoveEvent(QMouseEvent* event) {
+  ApplyMouse(static_cast<int>(MouseEvent::Move), event);
+}
 
 void VideoWindow::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) ApplyMouse(static_cast<int>(MouseEvent::LeftDown), event);

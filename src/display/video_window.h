@@ -110,7 +110,8 @@ class VideoWindow : public QWidget, public engine::VideoDisplay {
   void ApplyMouse(int kind, QMouseEvent* event);
   void LayoutLocked();
   LabelStyle Style() const;
-  void DrawCellLabel(PresentationBackEnd& backEnd, Target target, int channel, const engine::Rect& cell, bool always);
+  void DrawCellLabel(PresentationBackEnd& backEnd, Target target, int channel, const engine::Rect& cell,
+                     bool always);
   bool ExportApplies() const;
   void ExportStep(PresentationBackEnd& backEnd, int channel);
   void RequestPresent();

@@ -41,7 +41,8 @@ void VideoWindow::OnUiThread(void (VideoWindow::*step)()) {
     (this->*step)();
     return;
   }
-  QMetaObject::invokeMethod(this, [this, step] { (this->*step)(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, step] { (this->*step)(); }, Qt::QueuedConnection);
 }
 
 void VideoWindow::EnsureGlView() {
@@ -259,7 +260,8 @@ QImage VideoWindow::ExportFrameImage() const {
     if (!ok) return {};
     QImage image(w, h, QImage::Format_BGR888);
     for (int y = 0; y < h; ++y)
-      std::memcpy(image.scanLine(y), bottomUp.data() + static_cast<size_t>(h - 1 - y) * w * 3, static_cast<size_t>(w) * 3);
+      std::memcpy(image.scanLine(y), bottomUp.data() + static_cast<size_t>(h - 1 - y) * w * 3,
+                  static_cast<size_t>(w) * 3);
     return image;
   }
   return raster_.ExportImage().copy();

@@ -86,8 +86,8 @@ TEST_F(VideoWindowTest, RefusedPicturesChangeNothing) {
     int channel, width, height;
     const uint8_t* data;
   } cases[] = {
-      {-1, 320, 224, picture.data()}, {4, 320, 224, picture.data()},  {16, 320, 224, picture.data()},
-      {1, 704, 576, picture.data()},  {1, 640, 480, picture.data()},  {1, 321, 224, picture.data()},
+      {-1, 320, 224, picture.data()}, {4, 320, 224, picture.data()}, {16, 320, 224, picture.data()},
+      {1, 704, 576, picture.data()},  {1, 640, 480, picture.data()}, {1, 321, 224, picture.data()},
       {1, 320, 0, picture.data()},    {1, 320, 224, nullptr},
   };
   for (const auto& c : cases) {
