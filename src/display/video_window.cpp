@@ -92,9 +92,20 @@ LabelStyle VideoWindow::Style() const {
 void VideoWindow::DrawCellLabel(PresentationBackEnd& backEnd, Target target, int channel,
                                 const engine::Rect& cell, bool always) {
   if (!always && !showLabels_) return;
-  const std::string text = LabelText(channel, frameTime_[static_cast<size_t>(channel)], showTime_ != 0,
-                                     hasPicture_[static_cast<size_t>(channel)] != 0, timeFormat_);
-  backEnd.DrawLabel(target, cell.left + 4, cell.top + 2, QString::fromLocal8Bit(text.c_str()), Style());
+  const auto c = static_cast<size_t>(channel);
+  // A label's text changes at most once a second: it is made again only then, not per picture.
+  LabelCacheEntry& entry = labelCache_[c];
+  const stream::FrameTime& t = frameTime_[c];
+  const bool same = entry.valid && entry.formatVersion == labelFormatVersion_ &&
+                    entry.showTime == showTime_ && entry.hasPicture == hasPicture_[c] &&
+                    entry.time.year == t.year && entry.time.month == t.month && entry.time.day == t.day &&
+                    entry.time.hour == t.hour && entry.time.minute == t.minute &&
+                    entry.time.second == t.second;
+  if (!same) {
+    const std::string text = LabelText(channel, t, showTime_ != 0, hasPicture_[c] != 0, timeFormat_);
+    entry = {t, showTime_, hasPicture_[c], labelFormatVersion_, QString::fromLocal8Bit(text.c_str()), true};
+  }
+  backEnd.DrawLabel(target, cell.left + 4, cell.top + 2, entry.text, Style());
 }
 
 bool VideoWindow::ShowFrame(int channel, const stream::FrameTime& time, const uint8_t* picture, int width,
@@ -228,6 +239,7 @@ int VideoWindow::GetShowTime() const {
 void VideoWindow::SetTimeFormat(const char* format) {
   std::lock_guard<std::recursive_mutex> g(lock_);
   timeFormat_ = format ? format : "";
+  ++labelFormatVersion_;
 }
 
 std::string VideoWindow::GetTimeFormat() const {
