@@ -270,7 +270,11 @@ QOpenGLFramebufferObject* GlBackEnd::Framebuffer(Target target) const {
 
 bool GlBackEnd::LoadPicture(const uint8_t* picture, int width, int height) {
   if (width <= 0 || height <= 0 || width > kMaxPictureWidth || height > kMaxPictureHeight) return false;
-  if ((videoWidth_ != width || videoHeight_ != height) && !CreateVideo(width, height)) return false;
+  creationFailed_ = false;
+  if ((videoWidth_ != width || videoHeight_ != height) && !CreateVideo(width, height)) {
+    creationFailed_ = true;
+    return false;
+  }
   if (failUploadsForTesting > 0) {
     --failUploadsForTesting;
     return false;

@@ -174,7 +174,8 @@ bool VideoWindow::RedrawAllGl() {
       if (clearing_) gl_->Fill(Target::Back, cell, Qt::black);
     } else {
       if (!gl_->LoadPicture(yuv_[c].get(), frameWidth_[c], frameHeight_[c])) {
-        // No video surface: this and every other cell go through the raster path.
+        if (!gl_->VideoCreationFailed()) break;  // a failed fill: present what there is
+        // No video surface at this size: the raster path draws this and every other cell.
         gl_->End();
         directDrawActive_ = 0;
         OnUiThread(&VideoWindow::SyncGlView);
