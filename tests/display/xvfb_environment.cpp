@@ -3,8 +3,9 @@
 // no X server can be started the tests skip with a message.
 #include "display/xvfb_environment.h"
 
+#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,8 +17,6 @@
 #include <thread>
 
 #include "avi/ffmpeg_tools.h"
-
-extern char** environ;
 
 namespace orvane::test {
 
@@ -58,14 +57,20 @@ class XvfbEnvironment : public ::testing::Environment {
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-      pid_t pid = 0;
-      const int spawned = posix_spawn(&pid, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
-      posix_spawn_file_actions_destroy(&actions);
-      if (spawned != 0) return;
+      // The server goes with this process even when it ends without tearing down (a sanitizer
+      // stopping it, a kill): the child asks to be sent SIGTERM when its parent dies.
+      const pid_t pid = fork();
+      if (pid < 0) return;
+      if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+          dup2(null, 1);
+          dup2(null, 2);
+        }
+        execv(xvfb.c_str(), argv.data());
+        _exit(127);
+      }
       // The server is ready once its socket exists; one that exits lost the display to another.
       const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
       while (std::chrono::steady_clock::now() < end) {
