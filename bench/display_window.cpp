@@ -62,7 +62,8 @@ void ShowOneSecond(benchmark::State& state, bool openGl) {
   }
   state.counters["cpu_share"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["shown_per_offered"] = offered > 0 ? static_cast<double>(shown) / static_cast<double>(offered) : 0;
+  state.counters["shown_per_offered"] =
+      offered > 0 ? static_cast<double>(shown) / static_cast<double>(offered) : 0;
   state.SetItemsProcessed(offered);
 }
 
@@ -104,10 +105,12 @@ void BM_RasterLabel(benchmark::State& state) {
   font.setWeight(static_cast<QFont::Weight>(500));
   const display::LabelStyle style{font, QColor(5, 5, 5), QColor(255, 255, 128)};
   const stream::FrameTime time{2026, 12, 0, 13, 5, 20, 0, 0};
+  // The window makes a label's text once a second; drawing it is the cost of every picture.
+  const QString text =
+      QString::fromLocal8Bit(display::LabelText(4, time, true, true, "%Y/%m/%d %H:%M:%S").c_str());
   for (auto _ : state) {
-    const std::string text = display::LabelText(4, time, true, true, "%Y/%m/%d %H:%M:%S");
     QPainter painter(&back);
-    display::PaintLabel(painter, 164, 114, QString::fromLocal8Bit(text.c_str()), style);
+    display::PaintLabel(painter, 164, 114, text, style);
   }
   state.SetItemsProcessed(state.iterations());
 }

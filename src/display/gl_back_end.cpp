@@ -50,12 +50,18 @@ void SetNearest(QOpenGLFunctions& gl, GLuint texture) {
 
 GlPixelLayout GlLayoutFor(int code) {
   switch (code) {
-    case 1: return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2};
-    case 2: return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2};
-    case 3: return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5_REV, 2};
-    case 4: return {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, 3};
-    case 5: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4};
-    default: return {};
+    case 1:
+      return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2};
+    case 2:
+      return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2};
+    case 3:
+      return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5_REV, 2};
+    case 4:
+      return {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, 3};
+    case 5:
+      return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4};
+    default:
+      return {};
   }
 }
 
@@ -151,7 +157,8 @@ void GlBackEnd::WaitForDrawing(QOpenGLContext& presenting) {
 
 int GlBackEnd::ContextSurfaceFormat() const {
   const QSurfaceFormat f = context_->format();
-  return SurfaceFormatForChannels(f.redBufferSize(), f.greenBufferSize(), f.blueBufferSize(), f.alphaBufferSize());
+  return SurfaceFormatForChannels(f.redBufferSize(), f.greenBufferSize(), f.blueBufferSize(),
+                                  f.alphaBufferSize());
 }
 
 bool GlBackEnd::Begin() {
@@ -161,7 +168,8 @@ bool GlBackEnd::Begin() {
   if (!painterMade_) {
     gl_.initializeOpenGLFunctions();
     const QSurfaceFormat f = context_->format();
-    fences_ = !context_->isOpenGLES() && (f.version() >= qMakePair(3, 2) || context_->hasExtension("GL_ARB_sync"));
+    fences_ =
+        !context_->isOpenGLES() && (f.version() >= qMakePair(3, 2) || context_->hasExtension("GL_ARB_sync"));
     painterMade_ = true;
     if (!quads_.Create()) {
       context_->doneCurrent();
@@ -169,7 +177,8 @@ bool GlBackEnd::Begin() {
     }
     gl_.glGenTextures(1, &labelTexture_);
     SetNearest(gl_, labelTexture_);
-    gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kLabelWidth, kLabelHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kLabelWidth, kLabelHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                     nullptr);
   }
   return true;
 }
@@ -205,8 +214,8 @@ bool GlBackEnd::CreateVideo(int width, int height) {
   ReleaseVideo();
   gl_.glGenTextures(1, &videoTexture_);
   SetNearest(gl_, videoTexture_);
-  gl_.glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(layout_.internalFormat), width, height, 0, layout_.format,
-                   layout_.type, nullptr);
+  gl_.glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(layout_.internalFormat), width, height, 0,
+                   layout_.format, layout_.type, nullptr);
   if (!NoError()) {
     ReleaseVideo();
     return false;
@@ -261,7 +270,11 @@ QOpenGLFramebufferObject* GlBackEnd::Framebuffer(Target target) const {
 
 bool GlBackEnd::LoadPicture(const uint8_t* picture, int width, int height) {
   if (width <= 0 || height <= 0 || width > kMaxPictureWidth || height > kMaxPictureHeight) return false;
-  if ((videoWidth_ != width || videoHeight_ != height) && !CreateVideo(width, height)) return false;
+  creationFailed_ = false;
+  if ((videoWidth_ != width || videoHeight_ != height) && !CreateVideo(width, height)) {
+    creationFailed_ = true;
+    return false;
+  }
   if (failUploadsForTesting > 0) {
     --failUploadsForTesting;
     return false;
@@ -285,8 +298,8 @@ bool GlBackEnd::StretchPicture(Target target, const engine::Rect& cell) {
     return false;
   }
   if (!fbo->bind()) return false;
-  quads_.Draw(gl_, videoTexture_, {cell.left, cell.top, cell.right, cell.bottom}, fbo->width(), fbo->height(), false,
-              false);
+  quads_.Draw(gl_, videoTexture_, {cell.left, cell.top, cell.right, cell.bottom}, fbo->width(), fbo->height(),
+              false, false);
   fbo->release();
   return NoError();
 }
@@ -323,8 +336,8 @@ void GlBackEnd::DrawLabel(Target target, int x, int y, const QString& text, cons
   gl_.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, labelImage_.constBits());
   gl_.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   if (!fbo->bind()) return;
-  quads_.Draw(gl_, labelTexture_, {x - 1, y - 1, x - 1 + w, y - 1 + h}, fbo->width(), fbo->height(), false, true,
-              static_cast<float>(w) / kLabelWidth, static_cast<float>(h) / kLabelHeight);
+  quads_.Draw(gl_, labelTexture_, {x - 1, y - 1, x - 1 + w, y - 1 + h}, fbo->width(), fbo->height(), false,
+              true, static_cast<float>(w) / kLabelWidth, static_cast<float>(h) / kLabelHeight);
   fbo->release();
 }
 

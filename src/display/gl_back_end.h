@@ -86,6 +86,9 @@ class GlBackEnd : public PresentationBackEnd {
   void Release();
   void ReleaseVideo();
   bool HasSurfaces() const { return back_ != nullptr && videoTexture_ != 0; }
+  // Whether the last LoadPicture failed because the video surface could not be made at the
+  // picture's size (rather than in filling it).
+  bool VideoCreationFailed() const { return creationFailed_; }
   int Format() const { return code_; }
   GLuint BackTexture() const;
   int BackWidth() const { return backWidth_; }
@@ -132,6 +135,7 @@ class GlBackEnd : public PresentationBackEnd {
   GLuint videoTexture_ = 0;
   int videoWidth_ = 0, videoHeight_ = 0;
   int pictureWidth_ = 0, pictureHeight_ = 0;
+  bool creationFailed_ = false;
   std::unique_ptr<QOpenGLFramebufferObject> back_;
   int backWidth_ = 0, backHeight_ = 0;
   std::unique_ptr<QOpenGLFramebufferObject> export_;

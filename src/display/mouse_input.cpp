@@ -17,7 +17,8 @@ void ApplyMouseEvent(net::MouseRecord& record, MouseEvent event, int x, int y, i
                      int clientHeight) {
   switch (event) {
     case MouseEvent::Move:
-      if (RecordMouse(record, x, y, clientWidth, clientHeight) && (flags == 0 || flags == kMouseLeft || flags == kMouseRight))
+      if (RecordMouse(record, x, y, clientWidth, clientHeight) &&
+          (flags == 0 || flags == kMouseLeft || flags == kMouseRight))
         record.mouseButtons.store(flags);
       break;
     case MouseEvent::LeftDown:

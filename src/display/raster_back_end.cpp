@@ -76,7 +76,8 @@ bool RasterBackEnd::ReadExportFrame(uint8_t* bottomUp) {
   const size_t row = static_cast<size_t>(export_.width()) * 3;
   const int h = export_.height();
   // The writer's frames are bottom-up: the image's last row first.
-  for (int y = 0; y < h; ++y) std::memcpy(bottomUp + static_cast<size_t>(h - 1 - y) * row, export_.constScanLine(y), row);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(bottomUp + static_cast<size_t>(h - 1 - y) * row, export_.constScanLine(y), row);
   return true;
 }
 

@@ -11,7 +11,8 @@ int GridSize(int split) {
   return n;
 }
 
-void LayoutCells(int width, int height, int channelCount, int split, int page, CellRects& rects, CellFlags& visible) {
+void LayoutCells(int width, int height, int channelCount, int split, int page, CellRects& rects,
+                 CellFlags& visible) {
   if (split < 1) return;
   const int count = std::min(channelCount, kMaxChannels);
   const int pages = (count + split - 1) / split;

@@ -19,7 +19,8 @@ using CellFlags = std::array<int, kMaxChannels>;
 // square grid that holds `split` cells; the first (width % n) columns and (height % n) rows are
 // one pixel larger so that the cells tile the area exactly. `visible[i]` is set for the channels
 // on `page`. Entries of channels at or above `channelCount` are left as they were.
-void LayoutCells(int width, int height, int channelCount, int split, int page, CellRects& rects, CellFlags& visible);
+void LayoutCells(int width, int height, int channelCount, int split, int page, CellRects& rects,
+                 CellFlags& visible);
 
 // Columns (and rows) of the grid for `split` cells: 1, 2, 3, 4 for 1, 4, 9, 16; the next larger
 // square grid for any other count.
@@ -41,7 +42,9 @@ class SplitLayout {
   bool SetSplit(int newSplit, int newPage);
 
   // Lays out the cells over width x height.
-  void Layout(int width, int height) { LayoutCells(width, height, channelCount, split, page, cellRect, cellVisible); }
+  void Layout(int width, int height) {
+    LayoutCells(width, height, channelCount, split, page, cellRect, cellVisible);
+  }
 
   // Whether channel i is shown now. Channels at or above the channel count are not, whatever
   // their flag still says from a layout made before the count shrank.

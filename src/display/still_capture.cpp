@@ -19,7 +19,8 @@ QImage GrabFromScreen(QWidget& window) {
   QScreen* screen = window.screen();
   if (screen == nullptr) return {};
   const QPoint origin = window.mapToGlobal(QPoint(0, 0));
-  const QImage shot = screen->grabWindow(0, origin.x(), origin.y(), window.width(), window.height()).toImage();
+  const QImage shot =
+      screen->grabWindow(0, origin.x(), origin.y(), window.width(), window.height()).toImage();
   if (shot.size() != window.size()) return {};
   return shot;
 }

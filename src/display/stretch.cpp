@@ -51,28 +51,33 @@ struct ColumnStep {
 
 }  // namespace
 
-void StretchToXrgb32(const BottomUpBgr24& source, const DestinationImage& destination, const engine::Rect& cell) {
-  ForEachRow(source, destination, cell, [&](const uint8_t* row, uint8_t* out, int x0, int x1, int cw, int d0) {
-    auto* pixels = reinterpret_cast<uint32_t*>(out);
-    ColumnStep step(d0, cw, source.width);
-    for (int x = x0; x < x1; ++x, step.Next()) {
-      const uint8_t* p = row + static_cast<size_t>(step.column) * 3;
-      pixels[x] = 0xff000000u | (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[0];
-    }
-  });
+void StretchToXrgb32(const BottomUpBgr24& source, const DestinationImage& destination,
+                     const engine::Rect& cell) {
+  ForEachRow(
+      source, destination, cell, [&](const uint8_t* row, uint8_t* out, int x0, int x1, int cw, int d0) {
+        auto* pixels = reinterpret_cast<uint32_t*>(out);
+        ColumnStep step(d0, cw, source.width);
+        for (int x = x0; x < x1; ++x, step.Next()) {
+          const uint8_t* p = row + static_cast<size_t>(step.column) * 3;
+          pixels[x] =
+              0xff000000u | (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[0];
+        }
+      });
 }
 
-void StretchToBgr24(const BottomUpBgr24& source, const DestinationImage& destination, const engine::Rect& cell) {
-  ForEachRow(source, destination, cell, [&](const uint8_t* row, uint8_t* out, int x0, int x1, int cw, int d0) {
-    ColumnStep step(d0, cw, source.width);
-    for (int x = x0; x < x1; ++x, step.Next()) {
-      const uint8_t* p = row + static_cast<size_t>(step.column) * 3;
-      uint8_t* o = out + static_cast<size_t>(x) * 3;
-      o[0] = p[0];
-      o[1] = p[1];
-      o[2] = p[2];
-    }
-  });
+void StretchToBgr24(const BottomUpBgr24& source, const DestinationImage& destination,
+                    const engine::Rect& cell) {
+  ForEachRow(source, destination, cell,
+             [&](const uint8_t* row, uint8_t* out, int x0, int x1, int cw, int d0) {
+               ColumnStep step(d0, cw, source.width);
+               for (int x = x0; x < x1; ++x, step.Next()) {
+                 const uint8_t* p = row + static_cast<size_t>(step.column) * 3;
+                 uint8_t* o = out + static_cast<size_t>(x) * 3;
+                 o[0] = p[0];
+                 o[1] = p[1];
+                 o[2] = p[2];
+               }
+             });
 }
 
 }  // namespace orvane::display

@@ -26,8 +26,10 @@ struct DestinationImage {
 
 // Stretches the whole source onto `cell` of a 32-bit 0xffRRGGBB image / a 24-bit blue, green,
 // red image. The part of the cell outside the image is skipped.
-void StretchToXrgb32(const BottomUpBgr24& source, const DestinationImage& destination, const engine::Rect& cell);
-void StretchToBgr24(const BottomUpBgr24& source, const DestinationImage& destination, const engine::Rect& cell);
+void StretchToXrgb32(const BottomUpBgr24& source, const DestinationImage& destination,
+                     const engine::Rect& cell);
+void StretchToBgr24(const BottomUpBgr24& source, const DestinationImage& destination,
+                    const engine::Rect& cell);
 
 // The source index sampled by destination index d of n when n destination pixels cover
 // `sourceLength` source pixels: the source pixel under the centre of d.

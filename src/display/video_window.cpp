@@ -85,14 +85,27 @@ void VideoWindow::LayoutLocked() {
   layout_.Layout(raster_.BackImage().width(), raster_.BackImage().height());
 }
 
-LabelStyle VideoWindow::Style() const { return {labelFont_, ToQColor(outlineColour_), ToQColor(textColour_)}; }
+LabelStyle VideoWindow::Style() const {
+  return {labelFont_, ToQColor(outlineColour_), ToQColor(textColour_)};
+}
 
-void VideoWindow::DrawCellLabel(PresentationBackEnd& backEnd, Target target, int channel, const engine::Rect& cell,
-                                bool always) {
+void VideoWindow::DrawCellLabel(PresentationBackEnd& backEnd, Target target, int channel,
+                                const engine::Rect& cell, bool always) {
   if (!always && !showLabels_) return;
-  const std::string text = LabelText(channel, frameTime_[static_cast<size_t>(channel)], showTime_ != 0,
-                                     hasPicture_[static_cast<size_t>(channel)] != 0, timeFormat_);
-  backEnd.DrawLabel(target, cell.left + 4, cell.top + 2, QString::fromLocal8Bit(text.c_str()), Style());
+  const auto c = static_cast<size_t>(channel);
+  // A label's text changes at most once a second: it is made again only then, not per picture.
+  LabelCacheEntry& entry = labelCache_[c];
+  const stream::FrameTime& t = frameTime_[c];
+  const bool same = entry.valid && entry.formatVersion == labelFormatVersion_ &&
+                    entry.showTime == showTime_ && entry.hasPicture == hasPicture_[c] &&
+                    entry.time.year == t.year && entry.time.month == t.month && entry.time.day == t.day &&
+                    entry.time.hour == t.hour && entry.time.minute == t.minute &&
+                    entry.time.second == t.second;
+  if (!same) {
+    const std::string text = LabelText(channel, t, showTime_ != 0, hasPicture_[c] != 0, timeFormat_);
+    entry = {t, showTime_, hasPicture_[c], labelFormatVersion_, QString::fromLocal8Bit(text.c_str()), true};
+  }
+  backEnd.DrawLabel(target, cell.left + 4, cell.top + 2, entry.text, Style());
 }
 
 bool VideoWindow::ShowFrame(int channel, const stream::FrameTime& time, const uint8_t* picture, int width,
@@ -104,7 +117,8 @@ bool VideoWindow::ShowFrame(int channel, const stream::FrameTime& time, const ui
     useDirectDraw_ = 1;
     BuildSurfaces();
   }
-  if (channel < 0 || channel >= layout_.channelCount || picture == nullptr || !AcceptedSize(width, height)) return false;
+  if (channel < 0 || channel >= layout_.channelCount || picture == nullptr || !AcceptedSize(width, height))
+    return false;
   const auto c = static_cast<size_t>(channel);
   frameWidth_[c] = width;
   frameHeight_[c] = height;
@@ -151,7 +165,8 @@ void VideoWindow::ExportStep(PresentationBackEnd& backEnd, int channel) {
 
 bool VideoWindow::RedrawAll() {
   std::lock_guard<std::recursive_mutex> g(lock_);
-  if ((directDrawActive_ || (recreateSurfaces_ && useDirectDraw_)) && !(gl_ && gl_->HasSurfaces())) BuildSurfaces();
+  if ((directDrawActive_ || (recreateSurfaces_ && useDirectDraw_)) && !(gl_ && gl_->HasSurfaces()))
+    BuildSurfaces();
   if (directDrawActive_) return RedrawAllGl();
   return RedrawAllRaster();
 }
@@ -161,8 +176,8 @@ bool VideoWindow::RedrawAllRaster() {
   const bool exporting = ExportApplies() && !raster_.ExportImage().isNull();
   if (exporting) {
     raster_.ClearExportFrame();
-    LayoutCells(raster_.ExportImage().width(), raster_.ExportImage().height(), layout_.channelCount, layout_.split,
-                layout_.page, exportCellRect_, exportCellVisible_);
+    LayoutCells(raster_.ExportImage().width(), raster_.ExportImage().height(), layout_.channelCount,
+                layout_.split, layout_.page, exportCellRect_, exportCellVisible_);
   }
   for (int i = 0; i < layout_.channelCount; ++i) {
     if (!layout_.IsVisible(i)) continue;
@@ -224,6 +239,7 @@ int VideoWindow::GetShowTime() const {
 void VideoWindow::SetTimeFormat(const char* format) {
   std::lock_guard<std::recursive_mutex> g(lock_);
   timeFormat_ = format ? format : "";
+  ++labelFormatVersion_;
 }
 
 std::string VideoWindow::GetTimeFormat() const {
@@ -280,7 +296,9 @@ void VideoWindow::SetAviWriter(avi::AviWriter* writer) {
   exportWriter_ = writer;
 }
 
-void VideoWindow::SetMouseRecord(net::MouseRecord* record) { mouse_ = record != nullptr ? record : &ownMouseRecord_; }
+void VideoWindow::SetMouseRecord(net::MouseRecord* record) {
+  mouse_ = record != nullptr ? record : &ownMouseRecord_;
+}
 
 int VideoWindow::ChannelCount() const {
   std::lock_guard<std::recursive_mutex> g(lock_);
@@ -358,7 +376,9 @@ void VideoWindow::ApplyMouse(int kind, QMouseEvent* event) {
   ApplyMouseEvent(*mouse_, static_cast<MouseEvent>(kind), p.x(), p.y(), MoveFlags(event), width(), height());
 }
 
-void VideoWindow::mouseMoveEvent(QMouseEvent* event) { ApplyMouse(static_cast<int>(MouseEvent::Move), event); }
+void VideoWindow::mouseMoveEvent(QMouseEvent* event) {
+  ApplyMouse(static_cast<int>(MouseEvent::Move), event);
+}
 
 void VideoWindow::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) ApplyMouse(static_cast<int>(MouseEvent::LeftDown), event);

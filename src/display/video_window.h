@@ -110,7 +110,8 @@ class VideoWindow : public QWidget, public engine::VideoDisplay {
   void ApplyMouse(int kind, QMouseEvent* event);
   void LayoutLocked();
   LabelStyle Style() const;
-  void DrawCellLabel(PresentationBackEnd& backEnd, Target target, int channel, const engine::Rect& cell, bool always);
+  void DrawCellLabel(PresentationBackEnd& backEnd, Target target, int channel, const engine::Rect& cell,
+                     bool always);
   bool ExportApplies() const;
   void ExportStep(PresentationBackEnd& backEnd, int channel);
   void RequestPresent();
@@ -147,6 +148,16 @@ class VideoWindow : public QWidget, public engine::VideoDisplay {
   engine::Colour outlineColour_{20, 20, 20};
   engine::Colour textColour_{255, 255, 128};
   QFont labelFont_;
+  struct LabelCacheEntry {
+    stream::FrameTime time{};
+    int showTime = 0;
+    int hasPicture = 0;
+    uint32_t formatVersion = 0;
+    QString text;
+    bool valid = false;
+  };
+  std::array<LabelCacheEntry, kMaxChannels> labelCache_{};
+  uint32_t labelFormatVersion_ = 0;  // changes with the time format
 
   // Presentation.
   RasterBackEnd raster_;

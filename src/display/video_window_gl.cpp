@@ -41,7 +41,8 @@ void VideoWindow::OnUiThread(void (VideoWindow::*step)()) {
     (this->*step)();
     return;
   }
-  QMetaObject::invokeMethod(this, [this, step] { (this->*step)(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, step] { (this->*step)(); }, Qt::QueuedConnection);
 }
 
 void VideoWindow::EnsureGlView() {
@@ -173,7 +174,8 @@ bool VideoWindow::RedrawAllGl() {
       if (clearing_) gl_->Fill(Target::Back, cell, Qt::black);
     } else {
       if (!gl_->LoadPicture(yuv_[c].get(), frameWidth_[c], frameHeight_[c])) {
-        // No video surface: this and every other cell go through the raster path.
+        if (!gl_->VideoCreationFailed()) break;  // a failed fill: present what there is
+        // No video surface at this size: the raster path draws this and every other cell.
         gl_->End();
         directDrawActive_ = 0;
         OnUiThread(&VideoWindow::SyncGlView);
@@ -259,7 +261,8 @@ QImage VideoWindow::ExportFrameImage() const {
     if (!ok) return {};
     QImage image(w, h, QImage::Format_BGR888);
     for (int y = 0; y < h; ++y)
-      std::memcpy(image.scanLine(y), bottomUp.data() + static_cast<size_t>(h - 1 - y) * w * 3, static_cast<size_t>(w) * 3);
+      std::memcpy(image.scanLine(y), bottomUp.data() + static_cast<size_t>(h - 1 - y) * w * 3,
+                  static_cast<size_t>(w) * 3);
     return image;
   }
   return raster_.ExportImage().copy();

@@ -43,8 +43,8 @@ TEST_F(LabelTextTest, ChannelAndTimeAsTheLabelShowsThem) {
       {2, summer, false, true, "%Y/%m/%d %H:%M:%S", "CH3 "},
       {0, summer, true, true, "%Y/%m/%d %H:%M:%S", "CH1 2024/07/14 23:05:09"},
       {15, summer, true, true, "%H:%M", "CH16 23:05"},
-      {0, summer, true, false, "%H:%M", "CH1 "},  // no picture yet: no time
-      {0, zero, true, true, "%H:%M", "CH1 "},     // year 0: no time
+      {0, summer, true, false, "%H:%M", "CH1 "},                   // no picture yet: no time
+      {0, zero, true, true, "%H:%M", "CH1 "},                      // year 0: no time
       {0, early, true, true, "%Y-%m-%d %H", "CH1 1970-01-01 01"},  // before 1900: the zero time, local
       {0, summer, true, true, "", "CH1 "},
   };

@@ -101,16 +101,18 @@ TEST_F(VideoWindowGlTest, EachLayoutDrawsWhatTheRasterPathDraws) {
     ASSERT_EQ(image.size(), expected.size());
     int wrong = 0;
     for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) wrong += !Near(Pixel(image, x, y), Pixel(expected, x, y), Tolerance(code));
+      for (int x = 0; x < image.width(); ++x)
+        wrong += !Near(Pixel(image, x, y), Pixel(expected, x, y), Tolerance(code));
     EXPECT_EQ(wrong, 0);
   }
 }
 
 TEST(GlLayoutTest, FramebufferChannelsGiveTheLayout) {
-  const int table[][5] = {{5, 5, 5, 0, 1}, {5, 5, 5, 1, 1}, {5, 6, 5, 0, 2}, {8, 8, 8, 0, 5},
+  const int table[][5] = {{5, 5, 5, 0, 1}, {5, 5, 5, 1, 1},    {5, 6, 5, 0, 2}, {8, 8, 8, 0, 5},
                           {8, 8, 8, 8, 5}, {10, 10, 10, 2, 0}, {4, 4, 4, 4, 0}, {16, 16, 16, 16, 0}};
   for (const auto& row : table)
-    EXPECT_EQ(SurfaceFormatForChannels(row[0], row[1], row[2], row[3]), row[4]) << row[0] << row[1] << row[2] << row[3];
+    EXPECT_EQ(SurfaceFormatForChannels(row[0], row[1], row[2], row[3]), row[4])
+        << row[0] << row[1] << row[2] << row[3];
   for (int code : {0, 6, -1}) EXPECT_EQ(GlLayoutFor(code).bytesPerPixel, 0);
 }
 
@@ -205,7 +207,8 @@ TEST_F(VideoWindowGlTest, WhatTheUserSeesIsTheBackSurfaceAndOverlapsShowInStills
   };
   auto at = [](const std::string& rgb, int x, int y) {
     const size_t o = (static_cast<size_t>(y) * 640 + x) * 3;
-    return QColor(static_cast<uint8_t>(rgb[o]), static_cast<uint8_t>(rgb[o + 1]), static_cast<uint8_t>(rgb[o + 2]));
+    return QColor(static_cast<uint8_t>(rgb[o]), static_cast<uint8_t>(rgb[o + 1]),
+                  static_cast<uint8_t>(rgb[o + 2]));
   };
   const std::string seen = capture("seen");
   ASSERT_EQ(seen.size(), 640u * 448u * 3u);

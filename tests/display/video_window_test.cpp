@@ -86,8 +86,8 @@ TEST_F(VideoWindowTest, RefusedPicturesChangeNothing) {
     int channel, width, height;
     const uint8_t* data;
   } cases[] = {
-      {-1, 320, 224, picture.data()}, {4, 320, 224, picture.data()},  {16, 320, 224, picture.data()},
-      {1, 704, 576, picture.data()},  {1, 640, 480, picture.data()},  {1, 321, 224, picture.data()},
+      {-1, 320, 224, picture.data()}, {4, 320, 224, picture.data()}, {16, 320, 224, picture.data()},
+      {1, 704, 576, picture.data()},  {1, 640, 480, picture.data()}, {1, 321, 224, picture.data()},
       {1, 320, 0, picture.data()},    {1, 320, 224, nullptr},
   };
   for (const auto& c : cases) {
@@ -141,6 +141,34 @@ TEST_F(VideoWindowTest, LabelsFollowTheirSwitch) {
   EXPECT_EQ(without.copy(0, 0, 80, 24), QImage(without.copy(0, 0, 80, 24)));
   EXPECT_NE(with.copy(0, 0, 80, 24), without.copy(0, 0, 80, 24));
   EXPECT_EQ(with.copy(0, 40, 640, 400), without.copy(0, 40, 640, 400));
+}
+
+TEST_F(VideoWindowTest, LabelFollowsTimeSwitchFormatAndSeconds) {
+  UseChannels(1, 1);
+  window_->SetShowLabels(1);
+  window_->SetLabelFont(16, 0, 500, 0, "Arial");
+  const stream::FrameTime t{2024, 5, 0, 6, 7, 8, 9, 0};
+  auto label = [&](stream::FrameTime time) {
+    EXPECT_TRUE(Show(0, test::kGrey, 320, 224, time));
+    return window_->BackSurfaceImage().copy(0, 0, 320, 24);
+  };
+  const QImage withTime = label(t);
+  window_->SetShowTime(0);
+  const QImage without = label(t);
+  EXPECT_NE(without, withTime);
+  window_->SetShowTime(1);
+  EXPECT_EQ(label(t), withTime);
+  stream::FrameTime later = t;
+  later.second = 10;
+  EXPECT_NE(label(later), withTime);
+  stream::FrameTime sameSecond = t;
+  sameSecond.milliseconds = 500;
+  EXPECT_EQ(label(sameSecond), withTime);
+  window_->SetTimeFormat("%H:%M");
+  EXPECT_NE(label(t), withTime);
+  window_->SetTimeFormat(nullptr);
+  EXPECT_EQ(window_->GetTimeFormat(), "");
+  EXPECT_EQ(label(t), without);
 }
 
 QMouseEvent MouseEventAt(QEvent::Type type, QPoint p, Qt::MouseButton button) {

@@ -13,8 +13,8 @@ std::string& XServerReason();
 }  // namespace orvane::test
 
 // Skips the test where no X server could be started.
-#define ORVANE_REQUIRE_X_SERVER()                                                   \
-  do {                                                                              \
-    if (!orvane::test::XServerReason().empty())                                     \
+#define ORVANE_REQUIRE_X_SERVER()                                                           \
+  do {                                                                                      \
+    if (!orvane::test::XServerReason().empty())                                             \
       GTEST_SKIP() << "no X server for the OpenGL path: " << orvane::test::XServerReason(); \
   } while (0)
