@@ -391,10 +391,7 @@ int RunExport(const std::vector<std::string>& argv) {
               out->c_str(), channel, width, 2 * height, static_cast<unsigned long long>(written), timeline.Rate(),
               static_cast<unsigned long long>(pictures), static_cast<unsigned long long>(stretched),
               static_cast<unsigned long long>(audioBytes));
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    Complain(std::string("cannot write the summary to standard output: ") + std::strerror(errno));
-    return kExitFailure;
-  }
+  // A summary that cannot be written fails the run: main says so once, for every command.
   return kExitOk;
 }
 
