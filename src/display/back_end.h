@@ -35,7 +35,10 @@ class PresentationBackEnd {
   // Stretches the loaded picture onto `cell` of the target, nearest neighbour.
   virtual bool StretchPicture(Target target, const engine::Rect& cell) = 0;
   virtual void Fill(Target target, const engine::Rect& area, QColor colour) = 0;
-  virtual void DrawLabel(Target target, int x, int y, const QString& text, const LabelStyle& style) = 0;
+  // Draws a cell's label at (x, y), kept inside `cell`: a long label never spills into a
+  // neighbour that would keep it until its own next picture.
+  virtual void DrawLabel(Target target, const engine::Rect& cell, int x, int y, const QString& text,
+                         const LabelStyle& style) = 0;
   // Makes the export frame width x height (kept while the size stays). False: not available.
   virtual bool EnsureExportFrame(int width, int height) = 0;
   // The export frame as 24-bit blue, green, red rows, bottom-up (width x height x 3 bytes).

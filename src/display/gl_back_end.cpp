@@ -7,6 +7,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 #include <QPainter>
+#include <algorithm>
 #include <cstring>
 
 namespace orvane::display {
@@ -315,14 +316,16 @@ void GlBackEnd::Fill(Target target, const engine::Rect& area, QColor colour) {
   fbo->release();
 }
 
-void GlBackEnd::DrawLabel(Target target, int x, int y, const QString& text, const LabelStyle& style) {
+void GlBackEnd::DrawLabel(Target target, const engine::Rect& cell, int x, int y, const QString& text,
+                          const LabelStyle& style) {
   QOpenGLFramebufferObject* fbo = Framebuffer(target);
   if (fbo == nullptr) return;
   // The label is drawn with the raster painter into a transparent image (one pixel of margin for
-  // the outline) and composed over the target.
+  // the outline) and composed over the target, cut at the cell's right and bottom edges.
   const QFontMetrics metrics(style.font);
-  const int w = std::min(metrics.horizontalAdvance(text) + 3, kLabelWidth);
-  const int h = std::min(metrics.height() + 3, kLabelHeight);
+  const int w = std::min({metrics.horizontalAdvance(text) + 3, kLabelWidth, cell.right - (x - 1)});
+  const int h = std::min({metrics.height() + 3, kLabelHeight, cell.bottom - (y - 1)});
+  if (w <= 0 || h <= 0) return;
   {
     QPainter painter(&labelImage_);
     painter.setCompositionMode(QPainter::CompositionMode_Source);

@@ -50,10 +50,12 @@ void RasterBackEnd::Fill(Target target, const engine::Rect& area, QColor colour)
   painter.fillRect(ToQRect(area), colour);
 }
 
-void RasterBackEnd::DrawLabel(Target target, int x, int y, const QString& text, const LabelStyle& style) {
+void RasterBackEnd::DrawLabel(Target target, const engine::Rect& cell, int x, int y, const QString& text,
+                              const LabelStyle& style) {
   QImage& image = Image(target);
   if (image.isNull()) return;
   QPainter painter(&image);
+  painter.setClipRect(ToQRect(cell));
   PaintLabel(painter, x, y, text, style);
 }
 

@@ -22,7 +22,8 @@ class RasterBackEnd : public PresentationBackEnd {
   bool LoadPicture(const uint8_t* picture, int width, int height) override;
   bool StretchPicture(Target target, const engine::Rect& cell) override;
   void Fill(Target target, const engine::Rect& area, QColor colour) override;
-  void DrawLabel(Target target, int x, int y, const QString& text, const LabelStyle& style) override;
+  void DrawLabel(Target target, const engine::Rect& cell, int x, int y, const QString& text,
+                 const LabelStyle& style) override;
   bool EnsureExportFrame(int width, int height) override;
   bool ReadExportFrame(uint8_t* bottomUp) override;
   // Blackens the export frame, when there is one.

@@ -105,7 +105,7 @@ void VideoWindow::DrawCellLabel(PresentationBackEnd& backEnd, Target target, int
     const std::string text = LabelText(channel, t, showTime_ != 0, hasPicture_[c] != 0, timeFormat_);
     entry = {t, showTime_, hasPicture_[c], labelFormatVersion_, QString::fromLocal8Bit(text.c_str()), true};
   }
-  backEnd.DrawLabel(target, cell.left + 4, cell.top + 2, entry.text, Style());
+  backEnd.DrawLabel(target, cell, cell.left + 4, cell.top + 2, entry.text, Style());
 }
 
 bool VideoWindow::ShowFrame(int channel, const stream::FrameTime& time, const uint8_t* picture, int width,

@@ -171,6 +171,19 @@ TEST_F(VideoWindowTest, LabelFollowsTimeSwitchFormatAndSeconds) {
   EXPECT_EQ(label(t), without);
 }
 
+TEST_F(VideoWindowTest, LongLabelStaysInsideItsCell) {
+  // Split 16 cells are 160 pixels wide, far less than a channel label with its time: the part
+  // that does not fit is cut, so the neighbour keeps exactly what it showed.
+  UseChannels(16, 16);
+  window_->SetShowLabels(1);
+  window_->SetLabelFont(16, 0, 500, 0, "Arial");
+  const auto cells = window_->Layout().cellRect;
+  ASSERT_TRUE(Show(0, test::kGrey, 320, 224, {2024, 5, 0, 6, 7, 8, 9, 0}));
+  const QImage image = window_->BackSurfaceImage();
+  ExpectCellColour(image, cells[1], Qt::black);
+  EXPECT_NE(image.copy(0, 0, cells[0].right, 24), QImage(image.copy(0, 40, cells[0].right, 24)));
+}
+
 QMouseEvent MouseEventAt(QEvent::Type type, QPoint p, Qt::MouseButton button) {
   return QMouseEvent(type, QPointF(p), QPointF(p), button, button, Qt::NoModifier);
 }
