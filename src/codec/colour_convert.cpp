@@ -182,6 +182,11 @@ ForwardConverter ForwardConverterFor(SurfaceFormat format) {
 void MakeAviFrame(uint8_t* destination, const uint8_t* picture, int width, int height) {
   if (width <= 0 || height <= 0) return;
   YuvToBgr24FieldBottomUp(destination, picture, width, height);
+  FillAviFrameBetweenRows(destination, width, height);
+}
+
+void FillAviFrameBetweenRows(uint8_t* destination, int width, int height) {
+  if (width <= 0 || height <= 0) return;
   const size_t stride = 3 * static_cast<size_t>(width), h = static_cast<size_t>(height);
   for (size_t i = 0; i + 1 < h; ++i) {
     const uint8_t* below = destination + 2 * i * stride;

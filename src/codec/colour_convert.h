@@ -74,6 +74,9 @@ ForwardConverter ForwardConverterFor(SurfaceFormat format);
 // even rows, each odd row between two of them is their byte-wise average (rounded down), and
 // the last row (the top line of the shown frame) is left as it was.
 void MakeAviFrame(uint8_t* destination, const uint8_t* picture, int width, int height);
+// The second half of that: with the picture lines in the even rows of a W x 2H frame, fills
+// each odd row between two of them with their average.
+void FillAviFrameBetweenRows(uint8_t* destination, int width, int height);
 
 // Reverse converters: (destination, source, W, H). The source is a top-down surface of W x H
 // pixels; the destination a 24-bit bottom-up image (stride 3 x W), source line 0 in its last

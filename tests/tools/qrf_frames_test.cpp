@@ -8,19 +8,12 @@
 #include "support/run_command.h"
 #include "support/stream_fixture.h"
 #include "support/temp_dir.h"
+#include "support/time_text.h"
 
 namespace orvane::test {
 namespace {
 
 const std::string kQrf = ORVANE_QRF_PATH;
-
-std::string TimeText(uint32_t blockTime) {
-  stream::FrameTime t;
-  stream::BlockTimeToFrameTime(blockTime, &t);
-  char s[64];
-  std::snprintf(s, sizeof s, "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute, t.second);
-  return s;
-}
 
 TEST(QrfFrames, LinesForwardAndBackward) {
   TempDir dir;

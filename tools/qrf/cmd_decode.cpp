@@ -22,9 +22,11 @@ constexpr uint32_t kPictureBufferSize = 414720;
 int RunDecode(const std::vector<std::string>& argv) {
   std::vector<std::string> valued = kSourceValued, flags = kSourceFlags;
   valued.insert(valued.end(), {"idct", "out"});
+  valued.insert(valued.end(), kRangeValued.begin(), kRangeValued.end());
   flags.push_back("framemd5");
   const Args args(argv, valued, flags);
   const SourceOptions options = ParseSourceOptions(args);
+  const TimeRange range = ParseTimeRange(args);
   const bool md5Lines = args.Has("framemd5");
   const auto outDir = args.Get("out");
   if (md5Lines == outDir.has_value()) throw UsageError{"give one of --framemd5 and --out DIR"};
@@ -81,9 +83,10 @@ int RunDecode(const std::vector<std::string>& argv) {
     else writeFailed = true;
   };
 
+  ForwardReader reader(*source, range);
   for (;;) {
     uint32_t n = 0;
-    if (!stream::ReadOrEnd(*source, frame.get(), false, &n)) break;
+    if (!reader.Next(frame.get(), &n)) break;
     if (n == 0 || source->LastFrameIsAudio()) continue;
     // As forward playback: the header, the picture test, then the decoding.
     if (decoder->ParseFrame(frame.get(), n) == 0 || !codec::ShowsAPicture(*decoder) ||
@@ -107,7 +110,7 @@ int RunDecode(const std::vector<std::string>& argv) {
 }
 
 const RegisterCommand kRegister("decode",
-                                "decode FILE [--format N] [--disk] [--idct NAME] (--framemd5 | --out DIR)",
+                                std::string("decode FILE [--format N] [--disk] [--idct NAME] ") + kRangeUsage + " (--framemd5 | --out DIR)",
                                 RunDecode);
 
 }  // namespace

@@ -14,9 +14,13 @@ using orvane::stream::RecordingSource;
 int RunFrames(const std::vector<std::string>& argv) {
   std::vector<std::string> flags = kSourceFlags;
   flags.push_back("backward");
-  const Args args(argv, kSourceValued, flags);
+  std::vector<std::string> valued = kSourceValued;
+  valued.insert(valued.end(), kRangeValued.begin(), kRangeValued.end());
+  const Args args(argv, valued, flags);
   const SourceOptions options = ParseSourceOptions(args);
   const bool backward = args.Has("backward");
+  const TimeRange range = ParseTimeRange(args);
+  if (backward && (range.from || range.to)) throw UsageError{"--from and --to read forward, not with --backward"};
 
   auto source = std::make_unique<RecordingSource>();
   if (!OpenSource(options, *source)) return kExitUsage;
@@ -28,7 +32,11 @@ int RunFrames(const std::vector<std::string>& argv) {
     while (orvane::stream::ReadOrEnd(*source, buffer.get(), false, &n)) {
     }
   uint64_t index = 0;
-  while (orvane::stream::ReadOrEnd(*source, buffer.get(), backward, &n)) {
+  ForwardReader forward(*source, range);
+  auto next = [&] {
+    return backward ? orvane::stream::ReadOrEnd(*source, buffer.get(), true, &n) : forward.Next(buffer.get(), &n);
+  };
+  while (next()) {
     if (n == 0) continue;
     const bool audio = source->LastFrameIsAudio();
     orvane::stream::FrameTime t;
@@ -43,7 +51,7 @@ int RunFrames(const std::vector<std::string>& argv) {
   return kExitOk;
 }
 
-const RegisterCommand kRegister("frames", "frames FILE [--format N] [--disk] [--backward]", RunFrames);
+const RegisterCommand kRegister("frames", std::string("frames FILE [--format N] [--disk] [--backward] ") + kRangeUsage, RunFrames);
 
 }  // namespace
 }  // namespace qrf

@@ -56,4 +56,8 @@ class Args {
 // Prints "qrf: <message>" on stderr.
 void Complain(const std::string& message);
 
+// `qrf help [COMMAND]` and `qrf COMMAND --help`: the usage of every command, or of one, on
+// standard output. Returns the exit status.
+int PrintHelp(const std::string& command);
+
 }  // namespace qrf

@@ -76,10 +76,10 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   const std::string name = argv[1];
-  if (name == "--help" || name == "-h" || name == "help") {
-    usage();
-    return kExitOk;
-  }
+  // Help asked for goes to standard output and is no error.
+  if (name == "--help" || name == "-h" || name == "help") return PrintHelp(argc > 2 ? argv[2] : "");
+  for (int i = 2; i < argc && Commands().count(name) != 0; ++i)
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return PrintHelp(name);
   auto it = Commands().find(name);
   if (it == Commands().end()) {
     Complain("unknown command '" + name + "' (try qrf --help)");

@@ -5,6 +5,7 @@
 
 #include "platform/file.h"
 #include "platform/message_box.h"
+#include "stream/time_seek.h"
 
 namespace qrf {
 namespace {
@@ -54,6 +55,43 @@ std::string FormatFrameTime(const orvane::stream::FrameTime& t) {
   std::snprintf(s, sizeof s, "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute,
                 t.second);
   return s;
+}
+
+uint32_t ParseTimeOption(const Args& args, const std::string& name) {
+  orvane::stream::FrameTime t;
+  const auto text = args.Get(name);
+  if (!text || !orvane::stream::ParseFrameTime(*text, &t))
+    throw UsageError{"--" + name + " takes a time as \"YYYY-MM-DD HH:MM:SS\""};
+  return orvane::stream::FrameTimeToBlockTime(t);
+}
+
+TimeRange ParseTimeRange(const Args& args) {
+  TimeRange r;
+  if (args.Has("from")) r.from = ParseTimeOption(args, "from");
+  if (args.Has("to")) r.to = ParseTimeOption(args, "to");
+  return r;
+}
+
+bool ForwardReader::Next(uint8_t* buffer, uint32_t* length) {
+  *length = 0;
+  if (ended_) return false;
+  if (!started_ && range_.from) {
+    started_ = true;
+    orvane::stream::TimeSeekResult found;
+    ended_ = !orvane::stream::FindBlockAtTime(source_, *range_.from, &found) ||
+             source_.SetSeekTarget(found.block.position) == 0 ||
+             (*length = source_.ReadAtSeekTarget(buffer)) == 0;
+    return !ended_ && Within();
+  }
+  started_ = true;
+  ended_ = !orvane::stream::ReadOrEnd(source_, buffer, false, length);
+  return !ended_ && Within();
+}
+
+bool ForwardReader::Within() {
+  orvane::stream::FrameTime t;
+  if (range_.to && source_.GetFrameTime(&t) && orvane::stream::FrameTimeToBlockTime(t) > *range_.to) ended_ = true;
+  return !ended_;
 }
 
 }  // namespace qrf
