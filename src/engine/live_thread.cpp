@@ -47,6 +47,8 @@ int PlaybackEngine::RunLive() {
       width = videoDecoder_.GetWidth();
       height = videoDecoder_.GetHeight();
       frameInterval_.store(FrameIntervalFor(height, videoDecoder_.format));
+      pictureWidth_.store(width);
+      pictureHeight_.store(height);
       display_->ShowFrame(videoDecoder_.GetChannel(), video.Time(), picture.get(), width, height);
       // The writer turns the network's frame convention into the recording's in place.
       if (recordingWriter_.IsRecording()) recordingWriter_.WriteVideo(video.data.get(), video.length);

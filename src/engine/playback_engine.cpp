@@ -37,6 +37,7 @@ PlaybackEngine::PlaybackEngine(VideoDisplay* display, std::unique_ptr<audio::Aud
       waveOutput_(audioDevice ? std::move(audioDevice) : std::make_unique<audio::SdlAudioDevice>()) {
   audioDecoder_.SetFormat(1, 8000, nullptr);
   display_->SetAviWriter(&aviWriter_);
+  display_->SetMouseRecord(&mouseRecord_);
   // The clock counts its users: the first engine starts it, the last one stops it.
   platform::StartMillisecondClock();
 }
@@ -91,7 +92,8 @@ int PlaybackEngine::SetMode(int mode, int split) {
   audioDecoder_.SetFormat(audioFormat_, sampleRate_, &wave);
   waveOutput_.Open(wave);
   if (mode == kModePlayer) {
-    if (split <= 16) splitCount_.store(split);
+    // A split of -1 (or any other non-split) keeps the count the window has.
+    if (split >= 1 && split <= 16) splitCount_.store(split);
     videoDecoder_.Init(videoFormat_);
     display_->SetChannelCount(splitCount_.load());
     display_->SetShowLabels(1);
@@ -121,6 +123,7 @@ int PlaybackEngine::Connect(const std::string& address, uint16_t port, int unuse
   videoDecoder_.Init(2);
   netClient_.SetDirectLogin(address, port, unused, password);
   // The consumer waits on the queues before the producer starts filling them.
+  ForgetPictureShape();
   WorkerThread::Start();
   netClient_.Start();
   return 1;
@@ -130,6 +133,7 @@ int PlaybackEngine::ConnectViaDynamicIp(const std::string& serviceAddress, uint1
                                         const std::string& dvrName, const std::string& password) {
   videoDecoder_.Init(2);
   netClient_.SetDynamicIpLogin(serviceAddress, servicePort, dvrName, password);
+  ForgetPictureShape();
   WorkerThread::Start();
   netClient_.Start();
   return 1;
@@ -160,6 +164,7 @@ int PlaybackEngine::StopRecording() {
 int PlaybackEngine::OpenSource(const std::string& path, int disk) {
   if (!source_.Open(path, disk)) return 0;
   display_->Clear();
+  ForgetPictureShape();
   return WorkerThread::Start() == 1 ? 1 : 0;
 }
 

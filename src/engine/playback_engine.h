@@ -93,6 +93,8 @@ class PlaybackEngine : public platform::WorkerThread {
   uint64_t GetSize() const { return source_.GetSize(); }
   int IsSourceOpen() const { return source_.IsOpen(); }
   std::string GetSourcePath() const { return source_.GetPath(); }
+  // The open source, for searches that read it through a handle of their own.
+  const stream::RecordingSource& Source() const { return source_; }
   // 0 while no playback thread runs; otherwise the source's frame time.
   int GetFrameTime(stream::FrameTime* out) const;
 
@@ -139,6 +141,13 @@ class PlaybackEngine : public platform::WorkerThread {
   void SetAutoReconnect(int value) { autoReconnect_.store(value); }
   int GetAutoReconnect() const { return autoReconnect_.load(); }
 
+  // The last decoded picture's size and the current block's channel mask and gap, as the
+  // worker thread last saw them: Save AVI sizes its frames and sets its rate by them.
+  int GetPictureWidth() const { return pictureWidth_.load(); }
+  int GetPictureHeight() const { return pictureHeight_.load(); }
+  uint16_t GetBlockChannelMask() const { return blockChannelMask_.load(); }
+  int GetBlockGap() const { return blockGap_.load(); }
+
   int GetSplitCount() const { return splitCount_.load(); }
   int GetFrameInterval() const { return frameInterval_.load(); }
   int GetVideoFormat() const { return videoFormat_; }
@@ -153,7 +162,7 @@ class PlaybackEngine : public platform::WorkerThread {
 
   // Save AVI: set by the user interface while an export runs.
   std::atomic<int> captureActive{0};
-  std::atomic<int> lowSpeedAnswer{6};
+  std::atomic<int> lowSpeedAnswer{7};
   std::string lastAviPath;
   platform::Event aviTickEvent;
 
@@ -187,6 +196,13 @@ class PlaybackEngine : public platform::WorkerThread {
   void Pace();
 
   void EndClientActivity();
+  // A new source or connection: the last picture's size and block values are of another.
+  void ForgetPictureShape() {
+    pictureWidth_.store(0);
+    pictureHeight_.store(0);
+    blockChannelMask_.store(0);
+    blockGap_.store(0);
+  }
 
   stream::RecordingSource source_;
   net::NetClient netClient_;
@@ -203,6 +219,10 @@ class PlaybackEngine : public platform::WorkerThread {
   std::atomic<double> speed_{1.0};
   std::atomic<int> repeat_{0};
   std::atomic<int> frameInterval_{33333};
+  std::atomic<int> pictureWidth_{0};
+  std::atomic<int> pictureHeight_{0};
+  std::atomic<uint16_t> blockChannelMask_{0};
+  std::atomic<int> blockGap_{0};
   std::atomic<int> splitCount_{4};
   uint32_t frameStartTick_ = 0;
   // Written by the worker thread, read by the user interface's timer.

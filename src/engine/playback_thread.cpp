@@ -151,6 +151,8 @@ PlaybackEngine::Next PlaybackEngine::StepSeek(PlaybackBuffers& b) {
 
 void PlaybackEngine::ProcessFrame(PlaybackBuffers& b, Next& next) {
   currentFrameTime_.store(source_.CurrentFrameTime());
+  blockChannelMask_.store(source_.GetChannelMask());
+  blockGap_.store(source_.GetGap());
   if (b.audio && speed_.load() == 1.0 && state_.load() == kStateForward) {
     PlayAudio(b);
     next = Next::Pass;
@@ -166,6 +168,8 @@ void PlaybackEngine::ProcessFrame(PlaybackBuffers& b, Next& next) {
 bool PlaybackEngine::ShowVideo(PlaybackBuffers& b) {
   if (videoDecoder_.DecodeFrame(b.frame.get(), b.length, b.picture.get()) == 0) return false;
   frameInterval_.store(FrameIntervalFor(videoDecoder_.GetHeight(), videoDecoder_.format));
+  pictureWidth_.store(videoDecoder_.GetWidth());
+  pictureHeight_.store(videoDecoder_.GetHeight());
   const stream::FrameTime time = currentFrameTime_.load();
   codec::ForEachShownPicture(videoDecoder_, b.picture.get(), b.halfA.get(), b.halfB.get(),
                              [&](int channel, const uint8_t* picture, int width, int height) {

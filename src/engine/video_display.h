@@ -9,6 +9,7 @@
 #include <string>
 
 #include "avi/avi_writer.h"
+#include "net/mouse_record.h"
 #include "platform/window_messages.h"
 #include "stream/frame_time.h"
 
@@ -53,6 +54,9 @@ class VideoDisplay {
   // The engine's AVI writer, into which the display writes the composed frames of a
   // Player-mode export.
   virtual void SetAviWriter(avi::AviWriter* writer) = 0;
+  // The engine's mouse record, which a display with a window writes from its mouse events and
+  // the network client reads. A display without a window ignores it.
+  virtual void SetMouseRecord(net::MouseRecord*) {}
 };
 
 }  // namespace orvane::engine

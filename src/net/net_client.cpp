@@ -1,5 +1,7 @@
 #include "net/net_client.h"
 
+#include <netinet/in.h>
+
 #include <chrono>
 #include <cstring>
 #include <utility>
@@ -97,6 +99,10 @@ bool NetClient::ConnectSocket(SocketHandle s, const std::string& address, uint16
                               bool setOptions) {
   sockaddr_in target{};
   if (!platform::MakeSocketAddress(address, port, &target)) return false;
+  // 0.0.0.0 is what a name that did not resolve becomes. Linux would take it for this
+  // machine, and a mistyped recorder name would log in to whatever listens here: it is an
+  // address nothing can be reached at, and the loop goes on trying as for a silent recorder.
+  if (target.sin_addr.s_addr == htonl(INADDR_ANY)) return false;
   if (!platform::SetNonBlocking(s, true)) return false;
   const uint32_t start = Now();
   const platform::ConnectStart started = platform::StartConnect(s, target);

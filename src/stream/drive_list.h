@@ -25,6 +25,8 @@ class DriveList {
   int Count() const { return static_cast<int>(numbers_.size()); }
   const std::vector<std::string>& Lines() const { return lines_; }
   const std::vector<int>& Numbers() const { return numbers_; }
+  // The disk names ("sda") of the lines.
+  const std::vector<std::string>& Names() const { return names_; }
 
   // Records the list's current selection when it is a listed line.
   void Select(int line) {

@@ -8,6 +8,7 @@
 
 #include "audio/manual_audio_device.h"
 #include "codec/encode/synth.h"
+#include "support/synth_recording.h"
 #include "engine/playback_engine.h"
 #include "platform/clock.h"
 #include "support/stream_fixture.h"
@@ -19,18 +20,7 @@ namespace {
 
 using test::WaitFor;
 
-std::string Synth(const test::TempDir& dir, const std::string& name, codec::encode::SynthOptions o) {
-  const std::string path = dir.File(name);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  EXPECT_NE(f, nullptr);
-  std::string error;
-  codec::encode::SynthSummary summary;
-  const auto status = codec::encode::Synthesize(
-      o, [&](const uint8_t* d, size_t n) { return std::fwrite(d, 1, n, f) == n; }, &summary, &error);
-  std::fclose(f);
-  EXPECT_EQ(status, codec::encode::SynthStatus::kOk) << error;
-  return path;
-}
+using test::Synth;
 
 codec::encode::SynthOptions PicturesOnly(int channels, int seconds, int height = 224) {
   codec::encode::SynthOptions o;
@@ -81,6 +71,22 @@ TEST(EngineRules, SplitCountFromChannelCount) {
     e.Initialise(nullptr, Rect{}, 5, 5, c.channels, 16000, 16);
     EXPECT_EQ(e.GetSplitCount(), c.split) << c.channels << " channels";
     EXPECT_EQ(display.GetSnapshot().channelCount, 1) << "the window starts with one picture";
+  }
+}
+
+// The main window enters Player mode with split -1, "keep the split count": the window must
+// get the count, never -1 (which would show no picture at all).
+TEST(EngineRules, PlayerModeWithoutASplitKeepsTheSplitCount) {
+  HeadlessDisplay display;
+  PlaybackEngine e(&display, std::make_unique<audio::ManualAudioDevice>());
+  e.Initialise(nullptr, Rect{}, 5, 5, 16, 16000, 16);
+  const struct {
+    int split, count;
+  } cases[] = {{-1, 16}, {0, 16}, {4, 4}, {-1, 4}, {17, 4}, {16, 16}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(e.SetMode(kModePlayer, c.split), 1);
+    EXPECT_EQ(e.GetSplitCount(), c.count) << c.split;
+    EXPECT_EQ(display.GetSnapshot().channelCount, c.count) << c.split;
   }
 }
 

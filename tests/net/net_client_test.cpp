@@ -287,6 +287,23 @@ TEST_F(NetClientTest, AnUnreachableRecorderIsRetriedNotRejected) {
   EXPECT_TRUE(messages.Get().empty());
 }
 
+TEST_F(NetClientTest, TheUnresolvedAddressReachesNothingAndIsRetried) {
+  // A name that cannot be resolved becomes 0.0.0.0, which Linux would route to this machine.
+  client->SetDirectLogin("0.0.0.0", dvr.Port(), 0, "secret");
+  ASSERT_EQ(client->Start(), 1u);
+  // The client goes round its connect-and-pause loop many times meanwhile.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+  while (std::chrono::steady_clock::now() < end) {
+    time.now += 100;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(dvr.Accept(0).IsOpen()) << "nothing listening here is contacted";
+  EXPECT_TRUE(client->HasThread()) << "the client keeps trying as for a silent recorder";
+  EXPECT_EQ(client->IsLoggedIn(), 0);
+  EXPECT_TRUE(messages.Get().empty()) << "no rejected login is reported";
+  client->Stop();
+}
+
 TEST_F(NetClientTest, AConnectThatDoesNotCompleteInTimeIsRetried) {
   test::LoopbackListener full(0);
   // Fill the listener's only place; the client's connect then gets no answer.

@@ -109,22 +109,25 @@ void DrawTestPattern(int channel, double seconds, int width, int height, uint8_t
   const int travel = width - box;
   const double pos = std::fmod(seconds * (80 + 10 * channel) + channel * 37.0, 2.0 * travel);
   const int bx = static_cast<int>(pos < travel ? pos : 2.0 * travel - pos);
-  const int by = height / 2 - box / 4;
+  // Low in the picture, between the plate and the bars.
+  const int by = height - height / 6 - box - height / 24;
   uint8_t boxY, boxCb, boxCr;
   ToYcc(230 - 8 * (channel % 4), 200, 40 + 12 * (channel % 8), &boxY, &boxCb, &boxCr);
   cv.Fill(bx, by, box, box, boxY, boxCb, boxCr);
 
-  // Channel number and clock on a dark plate.
+  // Channel number and clock on a dark plate, a fifth of the way down: the viewer writes its own
+  // label over the top of every cell, and a plate in the corner would sit under it.
   const int scale = width >= 640 ? 4 : 2;
   char label[8], clock[16];
   std::snprintf(label, sizeof label, "CH%02d", channel % 100 + 1);
   const long cs = std::max(0L, std::lround(seconds * 100));
   std::snprintf(clock, sizeof clock, "%02ld:%02ld.%02ld", cs / 6000 % 100, cs / 100 % 60, cs % 100);
   const int margin = 4 * scale;
+  const int top = height / 5;
   const int line = 9 * scale;
-  cv.Fill(margin, margin, 6 * scale * 8 + 2 * scale, 2 * line + 2 * scale, 24, 128, 128);
-  DrawText(label, margin + 2 * scale, margin + 2 * scale, scale, 235, cv.y, width, width, height);
-  DrawText(clock, margin + 2 * scale, margin + 2 * scale + line, scale, 235, cv.y, width, width, height);
+  cv.Fill(margin, top, 6 * scale * 8 + 2 * scale, 2 * line + 2 * scale, 24, 128, 128);
+  DrawText(label, margin + 2 * scale, top + 2 * scale, scale, 235, cv.y, width, width, height);
+  DrawText(clock, margin + 2 * scale, top + 2 * scale + line, scale, 235, cv.y, width, width, height);
 }
 
 }  // namespace orvane::codec::encode

@@ -1,0 +1,148 @@
+// The OpenGL back end: the surfaces of the accelerated path mapped onto OpenGL objects.
+//
+//   video surface  - a texture of one picture's size in the surface layout, filled by the forward
+//                    converter of that layout straight into the upload memory; re-created only
+//                    when the picture size changes
+//   back surface   - a framebuffer object of the window's size into which pictures are stretched
+//                    (nearest filtering) and labels drawn; the window presents it in one draw
+//   export surface - a framebuffer object of the writer's frame size, read back with
+//                    glReadPixels in its layout and turned bottom-up by the reverse converter
+//
+// Framebuffer rows are kept in picture order (row 0 is the top line), so a read-back is top-down
+// as the reverse converters expect; presenting flips once.
+//
+// The back end draws in a context of its own that shares objects with the window's presenting
+// context. Every call below except the constructor runs with the window's lock held, on whatever
+// thread holds it; Begin makes the context current on that thread and End releases it.
+#pragma once
+
+#include <QImage>
+#include <QOpenGLFunctions>
+#include <memory>
+
+#include "codec/colour_convert.h"
+#include "display/back_end.h"
+
+class QOffscreenSurface;
+class QOpenGLContext;
+class QOpenGLFramebufferObject;
+class QOpenGLShaderProgram;
+
+namespace orvane::display {
+
+// How a surface layout code is stored in OpenGL.
+struct GlPixelLayout {
+  GLenum internalFormat = 0;
+  GLenum format = 0;
+  GLenum type = 0;
+  int bytesPerPixel = 0;
+};
+// The OpenGL layout of `code` (1-5); all fields 0 for any other code.
+GlPixelLayout GlLayoutFor(int code);
+// The surface layout code of a framebuffer with these channel sizes (bits), 0 when none fits.
+int SurfaceFormatForChannels(int red, int green, int blue, int alpha);
+
+// Draws textured rectangles in pixel coordinates of the bound framebuffer. One per context.
+class GlQuadPainter {
+ public:
+  GlQuadPainter();
+  bool Create();
+  // Deletes the program; its context must be current.
+  void Destroy();
+  // Draws the part (0, 0)-(s, t) of `texture` (texture row 0 at the top) over the rows and
+  // columns (left, top)-(right, bottom) of a target of width x height. A framebuffer of ours keeps
+  // row 0 at OpenGL's y = 0; the window (`toWindow`) has it at the top. `blend` composes a
+  // premultiplied texture over what is there; otherwise the texture's colour replaces it.
+  struct Area {
+    int left, top, right, bottom;
+  };
+  void Draw(QOpenGLFunctions& gl, GLuint texture, Area area, int width, int height, bool toWindow, bool blend,
+            float s = 1.0f, float t = 1.0f);
+  ~GlQuadPainter();
+
+ private:
+  std::unique_ptr<QOpenGLShaderProgram> program_;
+};
+
+class GlBackEnd : public PresentationBackEnd {
+ public:
+  // Takes over `context` (shares with the window's) and `surface` (made on the UI thread).
+  GlBackEnd(QOpenGLContext* context, QOffscreenSurface* surface);
+  ~GlBackEnd() override;
+
+  // The surface layout code the context's framebuffer has, 0 when none fits.
+  int ContextSurfaceFormat() const;
+
+  bool Begin();  // makes the context current; false when it is lost or unusable
+  void End();    // marks the drawing so far for the presenting context and releases the context
+  // In the presenting context (current on the calling thread): waits, on the GPU's side, for the
+  // drawing up to the last End.
+  void WaitForDrawing(QOpenGLContext& presenting);
+
+  // Creates the video surface (640 x 272) and the back surface (width x height) in layout
+  // `code`, both filled with (10, 10, 10). Needs Begin.
+  bool Build(int width, int height, int code);
+  // Releases the video, back and export surfaces. Needs Begin.
+  void Release();
+  void ReleaseVideo();
+  bool HasSurfaces() const { return back_ != nullptr && videoTexture_ != 0; }
+  int Format() const { return code_; }
+  GLuint BackTexture() const;
+  int BackWidth() const { return backWidth_; }
+  int BackHeight() const { return backHeight_; }
+
+  bool LoadPicture(const uint8_t* picture, int width, int height) override;
+  bool StretchPicture(Target target, const engine::Rect& cell) override;
+  void Fill(Target target, const engine::Rect& area, QColor colour) override;
+  void DrawLabel(Target target, int x, int y, const QString& text, const LabelStyle& style) override;
+  bool EnsureExportFrame(int width, int height) override;
+  bool ReadExportFrame(uint8_t* bottomUp) override;
+  bool HasExportFrame() const { return export_ != nullptr; }
+  int ExportWidth() const { return exportWidth_; }
+  int ExportHeight() const { return exportHeight_; }
+
+  // The back surface as a 32-bit image (tests, and a still where the screen cannot be read).
+  QImage ReadBack();
+
+  int videoCreations = 0;
+  int backCreations = 0;
+  // Tests only: the context reads as lost; the next uploads / stretches into the back surface fail.
+  bool lostForTesting = false;
+  int failUploadsForTesting = 0;
+  int failStretchesForTesting = 0;
+
+ private:
+  QOpenGLFramebufferObject* Framebuffer(Target target) const;
+  bool CreateVideo(int width, int height);
+  std::unique_ptr<QOpenGLFramebufferObject> MakeFramebuffer(int width, int height);
+  bool NoError();
+
+  std::unique_ptr<QOpenGLContext> context_;
+  std::unique_ptr<QOffscreenSurface> surface_;
+  QOpenGLFunctions gl_;
+  GlQuadPainter quads_;
+  bool painterMade_ = false;
+  bool fences_ = false;
+  GLsync fence_ = nullptr;
+  int code_ = 0;
+  GlPixelLayout layout_;
+  codec::ForwardConverter forward_ = nullptr;
+  codec::ReverseConverter reverse_ = nullptr;
+
+  GLuint videoTexture_ = 0;
+  int videoWidth_ = 0, videoHeight_ = 0;
+  int pictureWidth_ = 0, pictureHeight_ = 0;
+  std::unique_ptr<QOpenGLFramebufferObject> back_;
+  int backWidth_ = 0, backHeight_ = 0;
+  std::unique_ptr<QOpenGLFramebufferObject> export_;
+  int exportWidth_ = 0, exportHeight_ = 0;
+  GLuint labelTexture_ = 0;
+
+  // Memory allocated once: the converter's output that is uploaded, the export read-back, and
+  // the image labels are drawn in before they go to a texture.
+  std::unique_ptr<uint8_t[]> upload_;
+  std::unique_ptr<uint8_t[]> readBack_;
+  QImage labelImage_;
+};
+
+}  // namespace orvane::display

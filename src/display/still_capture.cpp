@@ -1,0 +1,45 @@
+// Still capture: the pixels the user sees in the window, to the clipboard and a BMP file.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include "display/dib_file.h"
+#include "display/video_window.h"
+
+namespace orvane::display {
+
+namespace {
+
+// The window's area as it is on the screen, overlapping windows included, where the platform
+// lets us read the screen; a null image elsewhere.
+QImage GrabFromScreen(QWidget& window) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.isVisible()) return {};
+  QScreen* screen = window.screen();
+  if (screen == nullptr) return {};
+  const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+  const QImage shot = screen->grabWindow(0, origin.x(), origin.y(), window.width(), window.height()).toImage();
+  if (shot.size() != window.size()) return {};
+  return shot;
+}
+
+}  // namespace
+
+bool VideoWindow::CaptureStill(const std::string& path) {
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  QImage image = GrabFromScreen(*this);
+  if (image.isNull()) image = grab().toImage();
+  if (!image.isNull()) {
+    image = image.convertToFormat(QImage::Format_RGB32);
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setImage(image);
+    const std::vector<uint8_t> dib =
+        MakeDib32(image.constBits(), image.width(), image.height(), static_cast<int>(image.bytesPerLine()));
+    // An unwritable path ends the capture quietly, as every other failure here does.
+    WriteBmpFromDib(path, dib);
+  }
+  QGuiApplication::restoreOverrideCursor();
+  return true;
+}
+
+}  // namespace orvane::display

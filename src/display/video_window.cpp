@@ -1,0 +1,391 @@
+#include "display/video_window.h"
+
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cstring>
+
+#include "codec/colour_convert.h"
+#include "display/gl_back_end.h"
+#include "display/gl_view.h"
+#include "display/label_text.h"
+#include "display/mouse_input.h"
+
+namespace orvane::display {
+
+namespace {
+
+constexpr size_t kYuvBufferBytes = 640 * 272 * 3 / 2;  // 261,120
+constexpr size_t kExportBufferBytes = 720 * 576 * 3;   // 1,244,160
+
+bool AcceptedSize(int width, int height) {
+  return (width == 320 || width == 640) && (height == 112 || height == 136 || height == 224 || height == 272);
+}
+
+// Black is the colour the label machinery treats as "none", so a black colour is drawn as (5, 5, 5).
+engine::Colour NotBlack(engine::Colour c) {
+  if (c.red == 0 && c.green == 0 && c.blue == 0) return {5, 5, 5};
+  return c;
+}
+
+QColor ToQColor(engine::Colour c) { return QColor(c.red, c.green, c.blue); }
+
+}  // namespace
+
+VideoWindow::VideoWindow(QWidget* parent) : QWidget(parent) {
+  // Every picture buffer exists from the start; the media path allocates nothing per picture.
+  for (auto& buffer : yuv_) {
+    buffer.reset(new uint8_t[kYuvBufferBytes]);
+    // A black picture: luma 0, chroma 128.
+    std::memset(buffer.get(), 0, 640 * 272);
+    std::memset(buffer.get() + 640 * 272, 128, kYuvBufferBytes - 640 * 272);
+  }
+  frameWidth_.fill(640);
+  frameHeight_.fill(224);
+  SetLabelFont(16, 0, 500, 0, "Verdana");
+  codec::BuildColourTables();
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  raster_.Resize(width(), height());
+}
+
+VideoWindow::~VideoWindow() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  ReleaseSurfaces();
+}
+
+bool VideoWindow::Create(platform::WindowMessageSink* parent, const engine::Rect& rect) {
+  {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    parentSink_ = parent;
+  }
+  setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  show();
+  return true;
+}
+
+void VideoWindow::SetChannelCount(int count) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  layout_.channelCount = std::clamp(count, 0, kMaxChannels);
+}
+
+void VideoWindow::SetShowLabels(int on) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  showLabels_ = on;
+}
+
+void VideoWindow::SetEngineMode(int mode) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  engineMode_ = mode;
+}
+
+void VideoWindow::LayoutLocked() {
+  if (layout_.channelCount == 0) return;
+  layout_.Layout(raster_.BackImage().width(), raster_.BackImage().height());
+}
+
+LabelStyle VideoWindow::Style() const { return {labelFont_, ToQColor(outlineColour_), ToQColor(textColour_)}; }
+
+void VideoWindow::DrawCellLabel(PresentationBackEnd& backEnd, Target target, int channel, const engine::Rect& cell,
+                                bool always) {
+  if (!always && !showLabels_) return;
+  const std::string text = LabelText(channel, frameTime_[static_cast<size_t>(channel)], showTime_ != 0,
+                                     hasPicture_[static_cast<size_t>(channel)] != 0, timeFormat_);
+  backEnd.DrawLabel(target, cell.left + 4, cell.top + 2, QString::fromLocal8Bit(text.c_str()), Style());
+}
+
+bool VideoWindow::ShowFrame(int channel, const stream::FrameTime& time, const uint8_t* picture, int width,
+                            int height) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  // An export in Player mode composes its frames on the OpenGL path; the choice stays on after.
+  if (exportMode_ && engineMode_ == 1 && !useDirectDraw_) {
+    recreateSurfaces_ = 1;
+    useDirectDraw_ = 1;
+    BuildSurfaces();
+  }
+  if (channel < 0 || channel >= layout_.channelCount || picture == nullptr || !AcceptedSize(width, height)) return false;
+  const auto c = static_cast<size_t>(channel);
+  frameWidth_[c] = width;
+  frameHeight_[c] = height;
+  hasPicture_[c] = 1;
+  std::memcpy(yuv_[c].get(), picture, codec::PictureBytes(width, height));
+  frameTime_[c] = time;
+
+  if (directDrawActive_) return ShowFrameGl(channel);
+
+  raster_.LoadPicture(yuv_[c].get(), width, height);
+  LayoutLocked();
+  if (layout_.IsVisible(channel)) {
+    const engine::Rect& cell = layout_.cellRect[c];
+    raster_.StretchPicture(Target::Back, cell);
+    DrawCellLabel(raster_, Target::Back, channel, cell, false);
+    ExportStep(raster_, channel);
+    RequestPresent();
+  }
+  return true;
+}
+
+bool VideoWindow::ExportApplies() const {
+  return exportMode_ && engineMode_ == 1 && exportWriter_ != nullptr && !exportBuffer_.empty();
+}
+
+void VideoWindow::ExportStep(PresentationBackEnd& backEnd, int channel) {
+  if (!ExportApplies()) return;
+  const avi::BitmapInfoHeader& format = exportWriter_->GetFormat();
+  const int w = format.biWidth, h = std::abs(format.biHeight);
+  if (w <= 0 || h <= 0 || static_cast<size_t>(w) * static_cast<size_t>(h) * 3 > exportBuffer_.size()) return;
+  if (!backEnd.EnsureExportFrame(w, h)) return;
+  const uint32_t bit = 1u << channel;
+  if (exportDrawnMask_ & bit) {
+    // A channel repeats: the frame holds one picture of every channel that came, so it goes out.
+    if (backEnd.ReadExportFrame(exportBuffer_.data())) exportWriter_->WriteVideo(exportBuffer_.data(), 1);
+    exportDrawnMask_ = 0;
+  }
+  LayoutCells(w, h, layout_.channelCount, layout_.split, layout_.page, exportCellRect_, exportCellVisible_);
+  const engine::Rect& cell = exportCellRect_[static_cast<size_t>(channel)];
+  backEnd.StretchPicture(Target::Export, cell);
+  DrawCellLabel(backEnd, Target::Export, channel, cell, true);
+  exportDrawnMask_ |= bit;
+}
+
+bool VideoWindow::RedrawAll() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if ((directDrawActive_ || (recreateSurfaces_ && useDirectDraw_)) && !(gl_ && gl_->HasSurfaces())) BuildSurfaces();
+  if (directDrawActive_) return RedrawAllGl();
+  return RedrawAllRaster();
+}
+
+bool VideoWindow::RedrawAllRaster() {
+  LayoutLocked();
+  const bool exporting = ExportApplies() && !raster_.ExportImage().isNull();
+  if (exporting) {
+    raster_.ClearExportFrame();
+    LayoutCells(raster_.ExportImage().width(), raster_.ExportImage().height(), layout_.channelCount, layout_.split,
+                layout_.page, exportCellRect_, exportCellVisible_);
+  }
+  for (int i = 0; i < layout_.channelCount; ++i) {
+    if (!layout_.IsVisible(i)) continue;
+    const auto c = static_cast<size_t>(i);
+    const engine::Rect& cell = layout_.cellRect[c];
+    if (!hasPicture_[c]) {
+      raster_.Fill(Target::Back, cell, Qt::black);
+    } else {
+      raster_.LoadPicture(yuv_[c].get(), frameWidth_[c], frameHeight_[c]);
+      raster_.StretchPicture(Target::Back, cell);
+      if (exporting) {
+        raster_.StretchPicture(Target::Export, exportCellRect_[c]);
+        DrawCellLabel(raster_, Target::Export, i, exportCellRect_[c], true);
+      }
+    }
+    DrawCellLabel(raster_, Target::Back, i, cell, false);
+  }
+  RequestPresent();
+  return true;
+}
+
+void VideoWindow::Clear() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  clearing_ = 1;
+  hasPicture_.fill(0);
+  exportDrawnMask_ = 0;
+  RedrawAll();
+  clearing_ = 0;
+}
+
+bool VideoWindow::SetSplit(int split, int page) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (!layout_.SetSplit(split, page)) return false;
+  LayoutLocked();
+  if (directDrawActive_ || (recreateSurfaces_ && useDirectDraw_)) {
+    recreateSurfaces_ = 1;
+    BuildSurfaces();
+  }
+  RedrawAll();
+  return true;
+}
+
+void VideoWindow::GetSplit(int* split, int* page) const {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (split) *split = layout_.split;
+  if (page) *page = layout_.page;
+}
+
+void VideoWindow::SetShowTime(int on) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  showTime_ = on;
+}
+
+int VideoWindow::GetShowTime() const {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  return showTime_;
+}
+
+void VideoWindow::SetTimeFormat(const char* format) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  timeFormat_ = format ? format : "";
+}
+
+std::string VideoWindow::GetTimeFormat() const {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  return timeFormat_;
+}
+
+void VideoWindow::SetTextColour(engine::Colour c) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  textColour_ = NotBlack(c);
+}
+
+void VideoWindow::SetOutlineColour(engine::Colour c) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  outlineColour_ = NotBlack(c);
+}
+
+void VideoWindow::SetLabelFont(int height, int width, int weight, int italic, const std::string& face) {
+  QFont font(QString::fromStdString(face));
+  if (height != 0) font.setPixelSize(std::abs(height));
+  if (weight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
+  font.setItalic(italic != 0);
+  if (width > 0 && height != 0) font.setStretch(std::clamp(width * 200 / std::abs(height), 1, 4000));
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  labelFont_ = font;
+}
+
+int VideoWindow::GetUseDirectDraw() const {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  return useDirectDraw_;
+}
+
+void VideoWindow::SetExportMode(int on) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  exportMode_ = on;
+  if (on) {
+    if (exportBuffer_.empty()) exportBuffer_.resize(kExportBufferBytes);
+    std::fill(exportBuffer_.begin(), exportBuffer_.end(), 0);
+    // A new capture starts from a black frame and an empty one: nothing of the last capture
+    // may reach its first frame.
+    exportDrawnMask_ = 0;
+    raster_.ClearExportFrame();
+    ClearGlExportFrame();
+  }
+}
+
+void VideoWindow::ClearExportDrawnMask() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  exportDrawnMask_ = 0;
+}
+
+void VideoWindow::SetAviWriter(avi::AviWriter* writer) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  exportWriter_ = writer;
+}
+
+void VideoWindow::SetMouseRecord(net::MouseRecord* record) { mouse_ = record != nullptr ? record : &ownMouseRecord_; }
+
+int VideoWindow::ChannelCount() const {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  return layout_.channelCount;
+}
+
+SplitLayout VideoWindow::Layout() const {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  return layout_;
+}
+
+bool VideoWindow::DirectDrawActive() const {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  return directDrawActive_ != 0;
+}
+
+void VideoWindow::ForceSurfaceFormatForTesting(int code) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  forcedSurfaceFormat_ = code;
+}
+
+void VideoWindow::RequestPresent() {
+  // Pictures may come far faster than the screen repaints: one request waits at a time.
+  if (repaintPending_.exchange(true)) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        repaintPending_.store(false);
+        PresentNow();
+      },
+      Qt::QueuedConnection);
+}
+
+void VideoWindow::PresentNow() {
+  if (glView_ != nullptr && glView_->isVisible())
+    glView_->update();
+  else
+    update();
+}
+
+void VideoWindow::paintEvent(QPaintEvent*) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  QPainter painter(this);
+  painter.drawImage(0, 0, raster_.BackImage());
+}
+
+void VideoWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (width() <= 0 || height() <= 0) return;
+  raster_.Resize(width(), height());
+  if (glView_ != nullptr) glView_->setGeometry(rect());
+  LayoutLocked();
+  if (directDrawActive_ || (recreateSurfaces_ && useDirectDraw_)) {
+    recreateSurfaces_ = 1;
+    BuildSurfaces();
+  }
+  RedrawAll();
+}
+
+namespace {
+int MoveFlags(const QMouseEvent* event) {
+  int flags = 0;
+  if (event->buttons() & Qt::LeftButton) flags |= kMouseLeft;
+  if (event->buttons() & Qt::RightButton) flags |= kMouseRight;
+  if (event->buttons() & Qt::MiddleButton) flags |= kMouseMiddle;
+  if (event->modifiers() & Qt::ShiftModifier) flags |= kMouseShift;
+  if (event->modifiers() & Qt::ControlModifier) flags |= kMouseControl;
+  return flags;
+}
+}  // namespace
+
+void VideoWindow::ApplyMouse(int kind, QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  ApplyMouseEvent(*mouse_, static_cast<MouseEvent>(kind), p.x(), p.y(), MoveFlags(event), width(), height());
+}
+
+void VideoWindow::mouseMoveEvent(QMouseEvent* event) { ApplyMouse(static_cast<int>(MouseEvent::Move), event); }
+
+void VideoWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) ApplyMouse(static_cast<int>(MouseEvent::LeftDown), event);
+  QWidget::mousePressEvent(event);
+}
+
+void VideoWindow::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) ApplyMouse(static_cast<int>(MouseEvent::LeftUp), event);
+  QWidget::mouseReleaseEvent(event);
+}
+
+void VideoWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    ApplyMouse(static_cast<int>(MouseEvent::RightDoubleClick), event);
+    return;
+  }
+  if (event->button() != Qt::LeftButton) return;
+  ApplyMouse(static_cast<int>(MouseEvent::LeftDoubleClick), event);
+  const QPoint p = event->position().toPoint();
+  int split = 0, page = 0;
+  bool target;
+  {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    target = layout_.ToggleTarget(p.x(), p.y(), &split, &page);
+  }
+  if (target) SetSplit(split, page);
+  if (parentSink_ != nullptr) parentSink_->PostWindowMessage(platform::MSG_SPLIT_CHANGED, 0, 0);
+}
+
+}  // namespace orvane::display

@@ -1,0 +1,173 @@
+// The split-screen video window of the viewer.
+//
+// Use: the main window constructs a VideoWindow as a child widget, gives it to the
+// PlaybackEngine constructor (which hands it the engine's AVI writer and mouse record) and
+// passes its WindowMessageSink to the engine's Initialise; Initialise calls Create, which
+// records the sink and the geometry and shows the widget. A double-click that changes the split
+// posts MSG_SPLIT_CHANGED through that sink.
+//
+//   auto* video = new orvane::display::VideoWindow(mainWindow);
+//   orvane::engine::PlaybackEngine engine(video);
+//   engine.Initialise(&sink, {0, 0, 640, 448}, 5, 5, 16, 16000, 16);
+//
+// ShowFrame may be called from any thread. Drawing never touches the widget off the user-
+// interface thread: it goes into a back surface under one recursive lock (an image in memory
+// on the raster path, an OpenGL framebuffer on the OpenGL path), and the window asks for a
+// repaint; requests made before the repaint runs are one repaint. With "Use DirectDraw" set the
+// OpenGL path is used where a context can be made; otherwise, and after any failure of it, the
+// raster path draws.
+#pragma once
+
+#include <QWidget>
+
+class QOffscreenSurface;
+class QOpenGLContext;
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "display/back_end.h"
+#include "display/raster_back_end.h"
+#include "display/split_layout.h"
+#include "engine/video_display.h"
+
+namespace orvane::display {
+
+class GlBackEnd;
+class GlView;
+
+class VideoWindow : public QWidget, public engine::VideoDisplay {
+  Q_OBJECT
+
+ public:
+  explicit VideoWindow(QWidget* parent = nullptr);
+  ~VideoWindow() override;
+
+  bool Create(platform::WindowMessageSink* parent, const engine::Rect& rect) override;
+  void SetChannelCount(int count) override;
+  void SetShowLabels(int on) override;
+  void SetEngineMode(int mode) override;
+  bool ShowFrame(int channel, const stream::FrameTime& time, const uint8_t* picture, int width,
+                 int height) override;
+  void Clear() override;
+  bool SetSplit(int split, int page) override;
+  void GetSplit(int* split, int* page) const override;
+  void SetShowTime(int on) override;
+  int GetShowTime() const override;
+  void SetTimeFormat(const char* format) override;
+  std::string GetTimeFormat() const override;
+  void SetTextColour(engine::Colour c) override;
+  void SetOutlineColour(engine::Colour c) override;
+  void SetLabelFont(int height, int width, int weight, int italic, const std::string& face) override;
+  void SetUseDirectDraw(int on) override;
+  int GetUseDirectDraw() const override;
+  void SetExportMode(int on) override;
+  bool CaptureStill(const std::string& path) override;
+  void SetAviWriter(avi::AviWriter* writer) override;
+  void SetMouseRecord(net::MouseRecord* record) override;
+
+  // Redraws every visible cell from the stored pictures.
+  bool RedrawAll();
+  // Forgets which channels are in the export frame being collected (a new capture starts).
+  void ClearExportDrawnMask();
+
+  // --- State for the user interface and tests ---
+  int ChannelCount() const;
+  SplitLayout Layout() const;  // a copy, taken under the lock
+  // Whether the OpenGL surfaces exist and are in use.
+  bool DirectDrawActive() const;
+  // The pixel layout code (1-5) of the OpenGL surfaces, 0 when none.
+  int SurfaceFormat() const;
+  // Makes the next build of the OpenGL surfaces use layout `code` (1-5) whatever the context
+  // offers; any other code stands for a framebuffer no layout fits (the raster path draws);
+  // 0 returns to the context's own.
+  void ForceSurfaceFormatForTesting(int code);
+  // What the window would show now: the back surface read back as a 32-bit image.
+  QImage BackSurfaceImage() const;
+  // The export frame being collected, 24-bit (raster path) or read back (OpenGL path).
+  QImage ExportFrameImage() const;
+  // Tests only: 1 the OpenGL context reads as lost from now on, 2 the next upload of a picture
+  // fails, 3 the next stretch into the back surface fails.
+  void InjectGlFailureForTesting(int kind);
+  // How often the OpenGL video and back surfaces were (re)created.
+  int VideoSurfaceCreations() const;
+  int BackSurfaceCreations() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  friend class GlView;
+
+  void ApplyMouse(int kind, QMouseEvent* event);
+  void LayoutLocked();
+  LabelStyle Style() const;
+  void DrawCellLabel(PresentationBackEnd& backEnd, Target target, int channel, const engine::Rect& cell, bool always);
+  bool ExportApplies() const;
+  void ExportStep(PresentationBackEnd& backEnd, int channel);
+  void RequestPresent();
+  void PresentNow();
+  bool BuildSurfaces();
+  void ReleaseSurfaces();
+  bool ShowFrameGl(int channel);
+  bool RedrawAllRaster();
+  bool RedrawAllGl();
+  // The OpenGL view on the user-interface thread: made when the path is first asked for, shown
+  // while it is wanted.
+  void EnsureGlView();
+  void SyncGlView();
+  void OnUiThread(void (VideoWindow::*step)());
+  // From the view: its context is ready, with the drawing context and surface (null: unusable).
+  void GlViewReady(QOpenGLContext* drawing, QOffscreenSurface* surface);
+  void PaintGlView(GlView& view);
+  void ClearGlExportFrame();
+
+  mutable std::recursive_mutex lock_;
+  SplitLayout layout_;
+  CellRects exportCellRect_{};
+  CellFlags exportCellVisible_{};
+  std::array<int, kMaxChannels> hasPicture_{};
+  std::array<stream::FrameTime, kMaxChannels> frameTime_{};
+  std::array<int, kMaxChannels> frameWidth_{};
+  std::array<int, kMaxChannels> frameHeight_{};
+  std::array<std::unique_ptr<uint8_t[]>, kMaxChannels> yuv_;
+  int showTime_ = 1;
+  int showLabels_ = 0;
+  int engineMode_ = 0;
+  int clearing_ = 0;
+  std::string timeFormat_ = "%Y/%m/%d %H:%M:%S";
+  engine::Colour outlineColour_{20, 20, 20};
+  engine::Colour textColour_{255, 255, 128};
+  QFont labelFont_;
+
+  // Presentation.
+  RasterBackEnd raster_;
+  std::unique_ptr<GlBackEnd> gl_;
+  GlView* glView_ = nullptr;
+  int useDirectDraw_ = 1;
+  int recreateSurfaces_ = 1;
+  int directDrawActive_ = 0;
+  int forcedSurfaceFormat_ = 0;
+  bool glFailed_ = false;  // the view's context could not be used: raster for good
+  std::atomic<bool> repaintPending_{false};
+
+  // Export.
+  int exportMode_ = 0;
+  uint32_t exportDrawnMask_ = 0;
+  std::vector<uint8_t> exportBuffer_;
+  avi::AviWriter* exportWriter_ = nullptr;
+
+  platform::WindowMessageSink* parentSink_ = nullptr;
+  net::MouseRecord ownMouseRecord_;
+  net::MouseRecord* mouse_ = &ownMouseRecord_;
+};
+
+}  // namespace orvane::display

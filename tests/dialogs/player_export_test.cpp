@@ -1,0 +1,87 @@
+// Save AVI in Player mode: the video window composes the shown split view into the file while
+// a recording plays; FFmpeg reads the result back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "audio/discard_audio_device.h"
+#include "avi/ffmpeg_tools.h"
+#include "dialog_test_support.h"
+#include "display/video_window.h"
+#include "engine/playback_engine.h"
+#include "support/synth_recording.h"
+#include "support/temp_dir.h"
+#include "support/wait_for.h"
+#include "ui/dialogs/save_avi.h"
+
+namespace orvane::ui {
+namespace {
+
+class PathUi : public SaveAviUi {
+ public:
+  explicit PathUi(display::VideoWindow& window) : window_(window) {}
+  bool AskAviPath(const std::string&, std::string* path) override {
+    *path = answer;
+    return true;
+  }
+  bool AskLowSpeed() override { return false; }
+  void ShowExporting(bool) override {}
+  void ClearExportDrawnMask() override { window_.ClearExportDrawnMask(); }
+  std::string answer;
+
+ private:
+  display::VideoWindow& window_;
+};
+
+TEST(PlayerExport, TheShownSplitViewWithItsSoundAtTheRecordingsRate) {
+  test::FfmpegTools ffmpeg;
+  if (!ffmpeg.Available()) GTEST_SKIP() << "ffprobe/ffmpeg not installed";
+  test::TempDir dir;
+  codec::encode::SynthOptions o;
+  o.channels = 4;
+  o.seconds = 6;
+  o.height = 272;
+  o.dual = false;
+  const std::string recording = test::Synth(dir, "rec.QRF", o);
+
+  test::RecordedMessages messages;
+  // The window outlives the engine that draws into it.
+  auto window = std::make_unique<display::VideoWindow>();
+  engine::PlaybackEngine engine(window.get(), std::make_unique<audio::DiscardAudioDevice>());
+  engine.Initialise(&messages, engine::Rect{0, 0, 640, 544}, 5, 5, 16, 16000, 16);
+  engine.SetUseDirectDraw(0);
+  engine.SetMode(engine::kModePlayer, 4);
+  avi::NamedCompressorChooser chooser(avi::kCompressorUncompressed);
+  engine.AviWriter().SetCompressorChooser(&chooser);
+  ASSERT_EQ(engine.OpenSource(recording, 0), 1);
+  ASSERT_TRUE(test::WaitFor([&] {
+    QApplication::processEvents();
+    return engine.GetPictureHeight() == 272 && engine.GetBlockChannelMask() != 0;
+  }));
+
+  PathUi ui(*window);
+  ui.answer = dir.File("player.avi");
+  SaveAvi save(engine, ui);
+  save.OnSaveAvi();
+  ASSERT_TRUE(save.Exporting());
+  ASSERT_TRUE(test::WaitFor([&] {
+    QApplication::processEvents();
+    return engine.AviWriter().GetVideoFrames() >= 6 && engine.AviWriter().GetAudioSamples() > 0;
+  }));
+  save.OnSaveAvi();
+  engine.Stop();
+
+  const auto streams = ffmpeg.Streams(ui.answer);
+  ASSERT_EQ(streams.size(), 2u);
+  // Four channels in every block, format 5, 272 lines, gap 1: min(25, 100 / 2 / 4).
+  EXPECT_EQ(streams[0].at("r_frame_rate"), "12/1");
+  EXPECT_EQ(streams[1].at("codec_name"), "pcm_alaw");
+  const std::string frames = ffmpeg.DecodeBgr24(ui.answer);
+  const size_t frameBytes = 640 * 544 * 3;
+  ASSERT_GE(frames.size(), frameBytes);
+  EXPECT_EQ(frames.size() % frameBytes, 0u) << "640 x 544 frames";
+  EXPECT_NE(frames.find_first_not_of('\0'), std::string::npos) << "pictures, not black";
+}
+
+}  // namespace
+}  // namespace orvane::ui

@@ -1,0 +1,292 @@
+// The video window on the raster path, under Qt's offscreen platform.
+#include "display/video_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <memory>
+
+#include "audio/discard_audio_device.h"
+#include "avi/ffmpeg_tools.h"
+#include "display/picture_fixture.h"
+#include "engine/playback_engine.h"
+#include "support/run_command.h"
+#include "support/temp_dir.h"
+#include "support/wait_for.h"
+
+namespace orvane::display {
+namespace {
+
+using test::Converted;
+using test::FlatPicture;
+using test::Pixel;
+
+class VideoWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = std::make_unique<VideoWindow>();
+    window_->SetUseDirectDraw(0);
+    window_->resize(640, 448);
+    window_->Create(&messages_, {0, 0, 640, 448});
+    test::ProcessEvents();
+  }
+
+  void UseChannels(int count, int split) {
+    window_->SetChannelCount(count);
+    ASSERT_TRUE(window_->SetSplit(split, 0));
+  }
+
+  bool Show(int channel, test::Yuv c, int w = 320, int h = 224, stream::FrameTime t = {}) {
+    const auto p = FlatPicture(w, h, c);
+    return window_->ShowFrame(channel, t, p.data(), w, h);
+  }
+
+  // Every pixel of the cell has colour `c`.
+  static void ExpectCellColour(const QImage& image, const engine::Rect& r, QColor c) {
+    for (int y = r.top; y < r.bottom; y += 7)
+      for (int x = r.left; x < r.right; x += 5) ASSERT_EQ(Pixel(image, x, y), c) << x << "," << y;
+    EXPECT_EQ(Pixel(image, r.right - 1, r.bottom - 1), c);
+  }
+
+  test::RecordedMessages messages_;
+  std::unique_ptr<VideoWindow> window_;
+};
+
+TEST_F(VideoWindowTest, PictureFillsItsCellAndNothingElse) {
+  UseChannels(4, 4);
+  const auto cells = window_->Layout().cellRect;
+  ASSERT_TRUE(Show(0, test::kRed));
+  QImage image = window_->BackSurfaceImage();
+  ASSERT_EQ(image.size(), QSize(640, 448));
+  ExpectCellColour(image, cells[0], Converted(test::kRed));
+  for (int i = 1; i < 4; ++i) ExpectCellColour(image, cells[i], Qt::black);
+
+  // A 640 x 272 picture of another channel changes only that channel's cell.
+  ASSERT_TRUE(Show(3, test::kGreen, 640, 272));
+  const QImage before = image;
+  image = window_->BackSurfaceImage();
+  ExpectCellColour(image, cells[3], Converted(test::kGreen));
+  for (int y = 0; y < 448; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      if (x >= cells[3].left && y >= cells[3].top) continue;
+      ASSERT_EQ(image.pixel(x, y), before.pixel(x, y)) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(VideoWindowTest, RefusedPicturesChangeNothing) {
+  UseChannels(4, 4);
+  ASSERT_TRUE(Show(1, test::kBlue));
+  const QImage before = window_->BackSurfaceImage();
+  const auto picture = FlatPicture(704, 576, test::kRed);
+  struct Case {
+    int channel, width, height;
+    const uint8_t* data;
+  } cases[] = {
+      {-1, 320, 224, picture.data()}, {4, 320, 224, picture.data()},  {16, 320, 224, picture.data()},
+      {1, 704, 576, picture.data()},  {1, 640, 480, picture.data()},  {1, 321, 224, picture.data()},
+      {1, 320, 0, picture.data()},    {1, 320, 224, nullptr},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(window_->ShowFrame(c.channel, {}, c.data, c.width, c.height)) << c.channel << " " << c.width;
+  }
+  EXPECT_EQ(window_->BackSurfaceImage(), before);
+  // The channel's stored picture is the blue one still: a redraw brings it back.
+  ASSERT_TRUE(window_->RedrawAll());
+  EXPECT_EQ(Pixel(window_->BackSurfaceImage(), 330, 10), Converted(test::kBlue));
+}
+
+TEST_F(VideoWindowTest, ClearForgetsPicturesAndRedrawKeepsThem) {
+  UseChannels(4, 4);
+  ASSERT_TRUE(Show(0, test::kRed));
+  ASSERT_TRUE(window_->SetSplit(1, 0));
+  EXPECT_EQ(Pixel(window_->BackSurfaceImage(), 600, 400), Converted(test::kRed));
+  window_->Clear();
+  EXPECT_EQ(Pixel(window_->BackSurfaceImage(), 600, 400), QColor(Qt::black));
+}
+
+TEST_F(VideoWindowTest, BlackLabelColoursAreDrawnAsAlmostBlack) {
+  UseChannels(1, 1);
+  window_->SetShowLabels(1);
+  window_->SetLabelFont(16, 0, 500, 0, "Arial");
+  window_->SetOutlineColour({0, 0, 0});
+  window_->SetTextColour({0, 0, 0});
+  ASSERT_TRUE(Show(0, test::kWhite));
+  const QImage image = window_->BackSurfaceImage();
+  int almostBlack = 0, black = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 60; ++x) {
+      const QColor c = Pixel(image, x, y);
+      almostBlack += c == QColor(5, 5, 5);
+      black += c == QColor(0, 0, 0);
+    }
+  EXPECT_GT(almostBlack, 20) << "the label \"CH1\" should be drawn (is a font installed?)";
+  EXPECT_EQ(black, 0);
+  // The label stays in the top-left corner of the cell.
+  EXPECT_EQ(Pixel(image, 320, 224), Converted(test::kWhite));
+}
+
+TEST_F(VideoWindowTest, LabelsFollowTheirSwitch) {
+  UseChannels(1, 1);
+  window_->SetLabelFont(16, 0, 500, 0, "Arial");
+  window_->SetTextColour({255, 0, 0});
+  ASSERT_TRUE(Show(0, test::kWhite));
+  const QImage without = window_->BackSurfaceImage();
+  window_->SetShowLabels(1);
+  ASSERT_TRUE(Show(0, test::kWhite));
+  const QImage with = window_->BackSurfaceImage();
+  EXPECT_EQ(without.copy(0, 0, 80, 24), QImage(without.copy(0, 0, 80, 24)));
+  EXPECT_NE(with.copy(0, 0, 80, 24), without.copy(0, 0, 80, 24));
+  EXPECT_EQ(with.copy(0, 40, 640, 400), without.copy(0, 40, 640, 400));
+}
+
+QMouseEvent MouseEventAt(QEvent::Type type, QPoint p, Qt::MouseButton button) {
+  return QMouseEvent(type, QPointF(p), QPointF(p), button, button, Qt::NoModifier);
+}
+
+TEST_F(VideoWindowTest, DoubleClickTogglesSingleViewAndTellsTheMainWindow) {
+  net::MouseRecord mouse;
+  window_->SetMouseRecord(&mouse);
+  UseChannels(16, 9);
+  const auto cells = window_->Layout().cellRect;
+  const QPoint inFive(cells[5].left + 10, cells[5].top + 10);
+  auto event = MouseEventAt(QEvent::MouseButtonDblClick, inFive, Qt::LeftButton);
+  QCoreApplication::sendEvent(window_.get(), &event);
+  int split = 0, page = 0;
+  window_->GetSplit(&split, &page);
+  EXPECT_EQ(split, 1);
+  EXPECT_EQ(page, 5);
+  EXPECT_EQ(messages_.Count(platform::MSG_SPLIT_CHANGED), 1);
+  EXPECT_EQ(mouse.mouseButtons.load(), 3);
+  EXPECT_EQ(mouse.mouseX.load(), inFive.x());
+
+  auto back = MouseEventAt(QEvent::MouseButtonDblClick, QPoint(5, 5), Qt::LeftButton);
+  QCoreApplication::sendEvent(window_.get(), &back);
+  window_->GetSplit(&split, &page);
+  EXPECT_EQ(split, 9);
+  EXPECT_EQ(page, 0);
+  EXPECT_EQ(messages_.Count(platform::MSG_SPLIT_CHANGED), 2);
+}
+
+TEST_F(VideoWindowTest, ManyPicturesMakeOneRepaint) {
+  class PaintCounter : public QObject {
+   public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      paints += e->type() == QEvent::Paint;
+      return false;
+    }
+  } counter;
+  UseChannels(16, 16);
+  test::ProcessEvents();
+  window_->installEventFilter(&counter);
+  for (int i = 0; i < 400; ++i) ASSERT_TRUE(Show(i % 16, test::kGrey));
+  test::ProcessEvents();
+  EXPECT_GE(counter.paints, 1);
+  EXPECT_LE(counter.paints, 2);
+  window_->removeEventFilter(&counter);
+}
+
+TEST_F(VideoWindowTest, ExportFrameIsWrittenWhenAChannelRepeats) {
+  test::FfmpegTools ffmpeg;
+  if (!ffmpeg.Available()) GTEST_SKIP() << "ffmpeg/ffprobe are not installed";
+  test::TempDir dir;
+  const std::string path = dir.File("export.avi");
+  avi::AviWriter writer;
+  ASSERT_EQ(writer.Open(path, 24, 320, 224, nullptr, 25), avi::AviStatus::kDone);
+  window_->SetAviWriter(&writer);
+  window_->SetEngineMode(1);
+  window_->SetShowLabels(1);
+  UseChannels(4, 4);
+  window_->SetExportMode(1);
+  window_->ClearExportDrawnMask();
+  // Channel 0 comes twice before channel 3 arrives.
+  ASSERT_TRUE(Show(0, test::kRed));
+  ASSERT_TRUE(Show(1, test::kGreen));
+  ASSERT_TRUE(Show(2, test::kBlue));
+  EXPECT_EQ(writer.GetVideoFrames(), 0);
+  ASSERT_TRUE(Show(0, test::kGrey));
+  EXPECT_EQ(writer.GetVideoFrames(), 1);
+  ASSERT_TRUE(Show(3, test::kWhite));
+  ASSERT_TRUE(Show(3, test::kRed));
+  EXPECT_EQ(writer.GetVideoFrames(), 2);
+  window_->SetExportMode(0);
+  ASSERT_EQ(writer.Close(), avi::AviStatus::kDone);
+
+  const std::string frames = ffmpeg.DecodeBgr24(path);
+  ASSERT_EQ(frames.size(), 2u * 320 * 224 * 3);
+  auto at = [&](int frame, int x, int y) {
+    const size_t o = (static_cast<size_t>(frame) * 320 * 224 + static_cast<size_t>(y) * 320 + x) * 3;
+    return QColor(static_cast<uint8_t>(frames[o + 2]), static_cast<uint8_t>(frames[o + 1]),
+                  static_cast<uint8_t>(frames[o]));
+  };
+  // Points away from the labels: (x, y) near each cell's bottom-right corner.
+  const QPoint cell[4] = {{150, 100}, {310, 100}, {150, 220}, {310, 220}};
+  const QColor first[4] = {Converted(test::kRed), Converted(test::kGreen), Converted(test::kBlue), Qt::black};
+  const QColor second[4] = {Converted(test::kGrey), Converted(test::kGreen), Converted(test::kBlue),
+                            Converted(test::kWhite)};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(at(0, cell[i].x(), cell[i].y()), first[i]) << "frame 0 cell " << i;
+    EXPECT_EQ(at(1, cell[i].x(), cell[i].y()), second[i]) << "frame 1 cell " << i;
+  }
+  // Labels are drawn into the export frame although they are part of its picture only there.
+  EXPECT_NE(at(0, 8, 8), Converted(test::kRed));
+}
+
+TEST_F(VideoWindowTest, EngineDrivesTheWindow) {
+  auto* raw = window_.get();
+  engine::PlaybackEngine engine(raw, std::make_unique<audio::DiscardAudioDevice>());
+  ASSERT_EQ(engine.Initialise(&messages_, {0, 0, 640, 448}, 5, 5, 16, 16000, 16), 1);
+  EXPECT_EQ(raw->ChannelCount(), 1);
+  ASSERT_EQ(engine.SetMode(engine::kModePlayer, 16), 1);
+  EXPECT_EQ(raw->ChannelCount(), 16);
+  // The window writes the engine's mouse record, which the network client reads.
+  auto move = MouseEventAt(QEvent::MouseMove, QPoint(33, 44), Qt::NoButton);
+  QCoreApplication::sendEvent(raw, &move);
+  EXPECT_EQ(engine.MouseRecord().mouseX.load(), 33);
+  EXPECT_EQ(engine.MouseRecord().mousePending.load(), 1);
+}
+
+TEST_F(VideoWindowTest, StillIsWhatTheWindowShowsInFileAndClipboard) {
+  UseChannels(4, 4);
+  window_->SetShowLabels(1);
+  const stream::FrameTime t{2024, 5, 0, 6, 7, 8, 9, 0};
+  ASSERT_TRUE(Show(0, test::kRed, 320, 224, t));
+  ASSERT_TRUE(Show(2, test::kBlue, 640, 272, t));
+  ASSERT_TRUE(Show(3, test::kGreen, 320, 112, t));
+  test::ProcessEvents();
+  test::TempDir dir;
+  const std::string bmp = dir.File("still.bmp"), raw = dir.File("still.rgb");
+  ASSERT_TRUE(window_->CaptureStill(bmp));
+  const std::string python = test::FindProgram("python3");
+  if (python.empty()) GTEST_SKIP() << "python3 is not installed";
+  const auto result = test::RunCommand({python, ORVANE_SOURCE_DIR "/tests/display/read_bmp.py", bmp, raw});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "640 448 32 0 54\n");
+
+  const QImage shown = window_->BackSurfaceImage();
+  const std::string pixels = test::ReadAll(raw);
+  ASSERT_EQ(pixels.size(), 640u * 448u * 3u);
+  int wrong = 0;
+  for (int y = 0; y < 448; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const QColor c = Pixel(shown, x, y);
+      const size_t o = (static_cast<size_t>(y) * 640 + x) * 3;
+      wrong += QColor(static_cast<uint8_t>(pixels[o]), static_cast<uint8_t>(pixels[o + 1]),
+                      static_cast<uint8_t>(pixels[o + 2])) != c;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+            shown.convertToFormat(QImage::Format_RGB32));
+
+  // An unwritable path: nothing written, no complaint.
+  EXPECT_TRUE(window_->CaptureStill(dir.File("no/such/folder/still.bmp")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("no/such/folder/still.bmp")));
+}
+
+}  // namespace
+}  // namespace orvane::display

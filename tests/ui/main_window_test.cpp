@@ -1,0 +1,307 @@
+// The main window in-process on Qt's offscreen platform, with a silent sound device and its
+// own settings folder.
+#include "engine/playback_engine.h"
+
+#include "ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+
+#include "audio/discard_audio_device.h"
+#include "support/run_command.h"
+#include "support/temp_dir.h"
+#include "support/wait_for.h"
+#include "ui/application.h"
+#include "ui/command_ids.h"
+
+namespace orvane::ui {
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
+    lastKey = 0;
+  }
+  void TearDown() override { ::unsetenv("XDG_CONFIG_HOME"); }
+
+  std::unique_ptr<MainWindow> Make(const CommandLine& c = {}) {
+    return std::make_unique<MainWindow>(c, std::make_unique<audio::DiscardAudioDevice>());
+  }
+  std::string SettingsFile() const { return dir_.File("orvane-viewer.ini"); }
+  std::string Recording() {
+    const std::string path = dir_.File("rec.QRF");
+    if (!std::filesystem::exists(path)) {
+      EXPECT_EQ(test::RunCommand({ORVANE_QRF_PATH, "synth", "--out", path, "--seconds", "4"}).exitCode, 0);
+    }
+    return path;
+  }
+  static bool Shown(MainWindow& w, int id) { return w.Control(id) != nullptr && w.Control(id)->isVisible(); }
+
+  test::TempDir dir_;
+};
+
+TEST_F(MainWindowTest, StartsCentredInPlayerModeWithItsControls) {
+  auto w = Make();
+  w->show();
+  EXPECT_EQ(w->width(), 645);
+  EXPECT_EQ(w->height(), 548);
+  const QRect screen = w->screen()->geometry();
+  EXPECT_EQ(w->x(), (screen.width() - 645) / 2);
+  EXPECT_EQ(w->y(), (screen.height() - 548) / 2);
+  EXPECT_EQ(w->videoWindow->geometry(), QRect(2, 25, 640, 448));
+  EXPECT_EQ(w->windowTitle(), "Orvane Viewer");
+  EXPECT_EQ(w->Mode(), 1);
+  EXPECT_EQ(w->engine->GetMode(), 1);
+  EXPECT_EQ(w->titleText, "Orvane Viewer 2.81");
+  for (int id : {ID_PLAY, ID_OPEN_FILE, ID_SPLIT_9, ID_SPLIT_16, IDC_POSITION_SLIDER, ID_MUTE, IDC_VOLUME_SLIDER})
+    EXPECT_TRUE(Shown(*w, id)) << id;
+  EXPECT_FALSE(Shown(*w, ID_CONNECT));
+  EXPECT_TRUE(w->Button(ID_MODE_PLAYER)->GetCheck());
+  EXPECT_FALSE(w->Button(ID_MODE_CLIENT)->GetCheck());
+  EXPECT_EQ(w->Button(ID_PLAY)->size(), QSize(26, 27));
+  EXPECT_EQ(w->Button(IDC_CLOSE)->size(), QSize(23, 22));
+  EXPECT_EQ(w->Button(IDC_CLOSE)->pos(), QPoint(619, 2));
+  EXPECT_EQ(w->statusStrip->geometry(), QRect(13, 474, 529, 17));
+}
+
+TEST_F(MainWindowTest, ModeSwitchesShowTheModesControls) {
+  auto w = Make();
+  w->show();
+  w->OnCommand(ID_MODE_CLIENT);
+  EXPECT_EQ(w->Mode(), 2);
+  EXPECT_EQ(w->engine->GetMode(), 2);
+  for (int id : {ID_CONNECT, ID_DVR_PLAY, ID_DVR_SELECT, ID_MUTE, IDC_STATUS_STRIP}) EXPECT_TRUE(Shown(*w, id)) << id;
+  for (int id : {ID_PLAY, ID_SPLIT_9, IDC_POSITION_SLIDER}) EXPECT_FALSE(Shown(*w, id)) << id;
+  EXPECT_TRUE(w->Button(ID_MODE_CLIENT)->GetCheck());
+  EXPECT_FALSE(w->Button(ID_MODE_PLAYER)->GetCheck());
+  EXPECT_EQ(w->ContextMenu(), w->clientMenu);
+  int split = 0, page = 0;
+  w->engine->GetSplit(&split, &page);
+  EXPECT_EQ(split, 1);
+  w->OnCommand(ID_MODE_PLAYER);
+  w->engine->GetSplit(&split, &page);
+  EXPECT_EQ(split, 16);
+  EXPECT_TRUE(Shown(*w, ID_PLAY));
+  EXPECT_FALSE(Shown(*w, ID_CONNECT));
+  EXPECT_EQ(w->ContextMenu(), w->playerMenu);
+}
+
+TEST_F(MainWindowTest, MenusHoldTheItemsWithTheirShortcuts) {
+  auto w = Make();
+  QStringList player, client;
+  for (QAction* a : w->playerMenu->actions()) player << (a->isSeparator() ? "-" : a->text());
+  for (QAction* a : w->clientMenu->actions()) client << (a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(player.join("|").toStdString(),
+            "Player(&P)|Client(&L)|-|&Open File...\tCtrl+O|Open &Disk...|Close|&Go to Time...\tCtrl+G|-|Show &Time|Always on top|-|Playback|-|"
+            "Normal|Maximize|Aspect Ratio|Split Mode|-|O&ptions...|&About Viewer\tF10|-|E&xit\tAlt+F4");
+  EXPECT_EQ(client.join("|").toStdString(),
+            "Player(&P)|Client(&L)|-|&Connect...|-|Dvr Control|Local Recording|-|Always on top|Normal|Maximize|"
+            "Aspect Ratio|-|O&ptions...|&About Viewer\tF10|-|E&xit\tAlt+F4");
+  EXPECT_EQ(w->clientMenu->actions().at(3), w->connectAction);
+
+  // A right click on the body opens the mode's menu; one on the picture does not.
+  w->show();
+  auto rightClick = [&](QPointF at) {
+    QMouseEvent e(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::RightButton, Qt::RightButton, {});
+    QApplication::sendEvent(w.get(), &e);
+  };
+  rightClick(QPointF(300, 200));
+  EXPECT_FALSE(w->playerMenu->isVisible());
+  rightClick(QPointF(300, 12));
+  EXPECT_TRUE(w->playerMenu->isVisible());
+  w->playerMenu->close();
+}
+
+TEST_F(MainWindowTest, ResizeCornerStopsAtTheMinimumAndLaysOutAtOnce) {
+  auto w = Make();
+  w->show();
+  const QPointF corner(w->width() - 4, w->height() - 4);
+  QMouseEvent press(QEvent::MouseButtonPress, corner, w->mapToGlobal(corner), Qt::LeftButton, Qt::LeftButton, {});
+  QApplication::sendEvent(w.get(), &press);
+  EXPECT_EQ(w->resizeDragging, 1);
+  const QPointF small(100, 100);
+  QMouseEvent move(QEvent::MouseMove, small, w->mapToGlobal(small), Qt::NoButton, Qt::LeftButton, {});
+  QApplication::sendEvent(w.get(), &move);
+  EXPECT_EQ(w->size(), QSize(578, 486));
+  EXPECT_EQ(w->Button(IDC_CLOSE)->pos(), QPoint(578 + 582 - 608, 2));
+  const QPointF big(700, 600);
+  QMouseEvent grow(QEvent::MouseMove, big, w->mapToGlobal(big), Qt::NoButton, Qt::LeftButton, {});
+  QApplication::sendEvent(w.get(), &grow);
+  EXPECT_EQ(w->size(), QSize(704, 604));
+  EXPECT_EQ(w->videoWindow->size(), QSize(699, 504));
+  QMouseEvent release(QEvent::MouseButtonRelease, big, w->mapToGlobal(big), Qt::LeftButton, Qt::NoButton, {});
+  QApplication::sendEvent(w.get(), &release);
+  EXPECT_EQ(w->resizeDragging, 0);
+}
+
+TEST_F(MainWindowTest, BodyDragMovesTheWindowAndDoubleClickMaximises) {
+  auto w = Make();
+  w->show();
+  const QPoint start = w->pos();
+  auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, at, w->mapToGlobal(at), button, held, {});
+    QApplication::sendEvent(w.get(), &e);
+  };
+  send(QEvent::MouseButtonPress, QPointF(300, 12), Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(w->pos(), start) << "a press alone does not move the window";
+  send(QEvent::MouseMove, QPointF(340, 42), Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseMove, QPointF(360, 62), Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, QPointF(360, 62), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(w->pos(), start + QPoint(20, 20));
+  EXPECT_EQ(w->size(), QSize(645, 548));
+
+  send(QEvent::MouseButtonDblClick, QPointF(300, 12), Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(w->stateMaximised, 1);
+  EXPECT_EQ(w->stateNormal, 0);
+}
+
+TEST_F(MainWindowTest, TimerTextsWithoutAndWithARecording) {
+  auto w = Make();
+  w->OnTimer(4);
+  EXPECT_EQ(w->statusStrip->stateText(), "READY");
+  EXPECT_EQ(w->statusStrip->timeText(), " ");
+
+  CommandLine c;
+  c.file = Recording();
+  auto played = Make(c);
+  EXPECT_EQ(played->titleText.toStdString(), c.file);
+  EXPECT_GT(played->positionSlider->maximum(), 0);
+  EXPECT_EQ(played->positionSlider->maximum(), static_cast<int>(played->engine->GetSize() / 4096));
+  ASSERT_TRUE(test::WaitFor([&] { return played->engine->GetState() == 2; }));
+  ASSERT_TRUE(test::WaitFor([&] {
+    played->OnTimer(5);
+    return played->statusStrip->timeText() != " ";
+  }));
+  EXPECT_EQ(played->statusStrip->stateText(), "Play x 1.0   ");
+  EXPECT_EQ(played->statusStrip->timeText().size(), 19);  // "YYYY/MM/DD HH:MM:SS"
+  EXPECT_EQ(played->positionSlider->toolTip(), played->statusStrip->timeText());
+}
+
+TEST_F(MainWindowTest, KeysWaitForAWorkerThreadAndOnePerTickIsTaken) {
+  auto w = Make();
+  KeyHook hook;
+  qApp->installEventFilter(&hook);
+  QTest::keyClick(w.get(), Qt::Key_1, Qt::KeypadModifier);
+  EXPECT_EQ(lastKey, 97);
+  // Keys typed into a dialog over the main window count as well.
+  {
+    QDialog dialog(w.get());
+    QLineEdit edit(&dialog);
+    dialog.show();
+    QTest::keyClicks(&edit, "q");
+    EXPECT_EQ(edit.text(), "q");
+    EXPECT_EQ(lastKey, 81);
+  }
+  QTest::keyClick(w.get(), Qt::Key_F5);
+  EXPECT_EQ(lastKey, 116);
+  qApp->removeEventFilter(&hook);
+  // No worker thread: the key stays for later.
+  w->OnTimer(4);
+  EXPECT_EQ(lastKey, 116);
+  // With the playback thread running the key is taken (a recording has no recorder to send
+  // it to, so it goes nowhere), one per tick.
+  w->OpenRecording(Recording());
+  ASSERT_TRUE(test::WaitFor([&] { return w->engine->HasThread(); }));
+  w->OnTimer(5);
+  EXPECT_EQ(lastKey, 0);
+}
+
+TEST_F(MainWindowTest, CommandLineOptionsSwitchToClientModeOnTheFirstTick) {
+  CommandLine c;
+  c.address = "127.0.0.1";
+  c.port = "18841x";
+  c.connectPending = true;
+  auto w = Make(c);
+  EXPECT_EQ(w->Mode(), 1);
+  // The Connect command may open the Login dialog: close whatever modal window comes up.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  closer.start(50);
+  w->OnTimer(3);
+  EXPECT_EQ(w->Mode(), 2);
+  EXPECT_EQ(w->dvrAddress, "127.0.0.1");
+  EXPECT_EQ(w->dvrPort, 18841);
+  EXPECT_FALSE(w->cmdLineConnectPending);
+
+  CommandLine one;
+  one.address = "127.0.0.1";
+  auto w2 = Make(one);
+  w2->OnTimer(4);
+  EXPECT_EQ(w2->Mode(), 1);
+  EXPECT_NE(w2->dvrAddress, "127.0.0.1");
+}
+
+TEST_F(MainWindowTest, SettingsAreHandedToTheirHoldersAndEveryWayOutSavesThem) {
+  test::WriteText(SettingsFile(),
+                  "[Orvane Viewer]\nVolume=1234\nShow Time=0\nTimeout=0\nIP Address=dvr.lan\nMute=1\n"
+                  "Enable && Hidden cusor on DVR side=2\nCapture Path=/srv/shots\n");
+  using Way = void (*)(MainWindow&);
+  const std::pair<const char*, Way> ways[] = {
+      {"Escape", [](MainWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+      {"Alt+F4", [](MainWindow& w) { w.close(); }},
+      {"Exit", [](MainWindow& w) { w.OnCommand(ID_EXIT); }},
+      {"close button", [](MainWindow& w) { w.OnCommand(IDC_CLOSE); }},
+      {"icon double-click", [](MainWindow& w) { w.OnCommand(ID_WINDOW_ICON_DOUBLE_CLICK); }},
+  };
+  for (const auto& [name, way] : ways) {
+    auto w = Make();
+    w->show();
+    EXPECT_EQ(w->engine->GetVolume(), 1234) << name;
+    EXPECT_EQ(w->volumeSlider->GetPosition(), 1234) << name;
+    EXPECT_EQ(w->engine->GetShowTime(), 0) << name;
+    EXPECT_EQ(w->engine->GetTimeout(), 0u) << name;
+    EXPECT_EQ(w->engine->GetMute(), 1) << name;
+    EXPECT_EQ(w->dvrAddress, "dvr.lan") << name;
+    EXPECT_EQ(w->captureFolder, "/srv/shots") << name;
+    w->password = "secret-word";
+    w->engine->SetVolume(4321);
+    way(*w);
+    EXPECT_TRUE(w->ended) << name;
+    EXPECT_FALSE(w->isVisible()) << name;
+    const std::string text = test::ReadAll(SettingsFile());
+    EXPECT_NE(text.find("\nVolume=4321\n"), std::string::npos) << name << text;
+    EXPECT_NE(text.find("\nTimeout=0\n"), std::string::npos) << name;
+    EXPECT_NE(text.find("\nEnable && Hidden cusor on DVR side=2\n"), std::string::npos) << name;
+    EXPECT_EQ(text.find("secret-word"), std::string::npos) << name;
+    test::WriteText(SettingsFile(), "[Orvane Viewer]\nVolume=1234\nShow Time=0\nTimeout=0\nIP Address=dvr.lan\n"
+                                    "Mute=1\nEnable && Hidden cusor on DVR side=2\nCapture Path=/srv/shots\n");
+  }
+}
+
+TEST_F(MainWindowTest, DroppedFilesOpenOnlyTheFirstInPlayerMode) {
+  auto w = Make();
+  w->show();
+  w->OnCommand(ID_MODE_CLIENT);
+  const std::string first = Recording();
+  w->DropFiles({first, "/nonexistent/second.QRF", "/nonexistent/third.QRF"});
+  EXPECT_EQ(w->Mode(), 1);
+  EXPECT_EQ(w->engine->GetMode(), 1);
+  EXPECT_TRUE(w->engine->IsSourceOpen());
+  EXPECT_EQ(w->engine->GetSourcePath(), first);
+  EXPECT_EQ(w->titleText.toStdString(), first);
+}
+
+TEST_F(MainWindowTest, EnterAndASingleClickOnTheIconDoNothing) {
+  auto w = Make();
+  w->show();
+  QTest::keyClick(w.get(), Qt::Key_Return);
+  w->OnCommand(IDC_WINDOW_ICON);
+  EXPECT_FALSE(w->ended);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+}
+
+}  // namespace
+}  // namespace orvane::ui
