@@ -37,6 +37,9 @@ WaveOutput::~WaveOutput() {
 }
 
 bool WaveOutput::Open(const WaveFormat& format) {
+  // The running device reads the ring from its own thread: it is closed before the ring
+  // and the counters start over.
+  if (IsOpen()) device->Close();
   writeIndex = 0;
   written = 0;
   buffered = 0;
@@ -47,7 +50,6 @@ bool WaveOutput::Open(const WaveFormat& format) {
   paused = false;
   looping = false;
   waveFormat = format;
-  if (IsOpen()) device->Close();
   if (device == nullptr || !device->Open(format)) {
     platform::ShowMessage("Sound device open error !");
     return false;

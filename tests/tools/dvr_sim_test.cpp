@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -82,9 +83,16 @@ class Connection {
   }
   // Everything that arrives within `ms`, or until the connection ends.
   Bytes ReceiveFor(int ms) {
+    return ReceiveUntil([](const Bytes&) { return false; }, ms);
+  }
+  Bytes ReceiveUntilClosed(int ms = 10000) { return ReceiveFor(ms); }
+  // Receives until what came so far satisfies done, or the connection closes, or ms pass: a
+  // slow sanitizer build or a loaded machine may need far longer than the sender's pace.
+  template <typename Done>
+  Bytes ReceiveUntil(Done done, int ms = 10000) {
     Bytes out;
     const auto until = Clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
+    while (!done(out)) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
       if (left <= 0 || !Wait(static_cast<int>(left))) return out;
       uint8_t buf[65536];
@@ -95,8 +103,8 @@ class Connection {
       }
       out.insert(out.end(), buf, buf + got);
     }
+    return out;
   }
-  Bytes ReceiveUntilClosed(int ms = 10000) { return ReceiveFor(ms); }
 
   bool Login(const std::string& password = "secret") {
     Send(LoginRequest(password));
@@ -329,7 +337,13 @@ TEST(DvrSim, MisbehaviourOnRequest) {
       EXPECT_TRUE(conn.ReceiveFor(400).empty());
       EXPECT_FALSE(conn.closed);
     } else if (option == "--oversized-control") {
-      const auto items = Split(conn.ReceiveFor(400));
+      // Until one whole oversized message is in, and none is cut off at the end.
+      const auto items = Split(conn.ReceiveUntil([](const Bytes& s) {
+        const auto got = Split(s);
+        const auto whole = [](const Item& i) { return i.code == 0xFE && i.bytes.size() == 4096; };
+        return std::any_of(got.begin(), got.end(), whole) &&
+               (got.back().code != 0xFE || whole(got.back()));
+      }));
       int oversized = 0;
       for (const Item& item : items)
         if (item.code == 0xFE) {
@@ -339,8 +353,10 @@ TEST(DvrSim, MisbehaviourOnRequest) {
         }
       EXPECT_GE(oversized, 1);
     } else {
-      const Bytes s = conn.ReceiveFor(500);
       const Bytes bogus = Control("ZZZZ");
+      const Bytes s = conn.ReceiveUntil([&](const Bytes& got) {
+        return std::search(got.begin(), got.end(), bogus.begin(), bogus.end()) != got.end();
+      });
       EXPECT_NE(std::search(s.begin(), s.end(), bogus.begin(), bogus.end()), s.end());
     }
   }

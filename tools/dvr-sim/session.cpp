@@ -87,6 +87,8 @@ class Session {
   void Finish();
   // Reads what arrived and logs its messages. False when the session is over.
   bool Receive();
+  // After a failed send: what the viewer sent before it went is still logged.
+  void ReceiveWhatIsLeft();
   bool SendVideo(bool dropHalfway);
   bool SendAudio();
   bool SendStatus();
@@ -236,7 +238,10 @@ void Session::Stream() {
         nextGarbage += milliseconds(o_.garbageEveryMs);
       }
     }
-    if (!alive) break;
+    if (!alive) {
+      ReceiveWhatIsLeft();
+      break;
+    }
     auto next = now + milliseconds(50);
     if (!silent) {
       next = std::min(next, nextVideo);
@@ -258,6 +263,13 @@ void Session::Finish() {
   // Junk is reported before the message that follows it, or here when none followed.
   if (size_t junk = reader_.TakeJunk()) Log("junk\t%d\t%zu", id_, junk);
   Log("disconnect\t%d", id_);
+}
+
+// A viewer that logs out and closes while we are busy encoding resets the connection when
+// our next send arrives; its logout is still in our receive queue and must not go unnoticed.
+void Session::ReceiveWhatIsLeft() {
+  while (!loggedOut_ && WaitReadable(fd_, 0) > 0 && Receive()) {
+  }
 }
 
 bool Session::Receive() {
@@ -311,6 +323,10 @@ void Session::Flood() {
     frame[6] = static_cast<uint8_t>(counter_);
     counter_ = static_cast<uint16_t>(counter_ + 1);
     alive = SendAll(fd_, frame) && (n % 4 != 3 || !o_.audio || SendAll(fd_, audio));
+    if (!alive) {
+      ReceiveWhatIsLeft();
+      break;
+    }
     const int r = WaitReadable(fd_, 0);
     if (r < 0 || (r > 0 && !Receive())) alive = false;
   }
