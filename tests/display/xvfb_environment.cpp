@@ -112,7 +112,9 @@ std::string& XServerReason() {
 // display lock, Mesa's driver threads). What happens inside them is left out; our own code stays
 // checked. These take effect only in a ThreadSanitizer build; options given in TSAN_OPTIONS
 // still apply on top.
-extern "C" const char* __tsan_default_options() { return "report_mutex_bugs=0 detect_deadlocks=0"; }
+extern "C" const char* __tsan_default_options() {
+  return "report_mutex_bugs=0 detect_deadlocks=0 ignore_noninstrumented_modules=1";
+}
 
 extern "C" const char* __tsan_default_suppressions() {
   return "called_from_lib:libQt6Core.so.6\n"
