@@ -271,7 +271,7 @@ TEST_F(VideoWindowGlTest, ExportFramesComeFromTheExportSurface) {
   }
 }
 
-// Runs under ThreadSanitizer in CI: the option goes off and on on the user-interface thread
+// The option goes off and on on the user-interface thread
 // while a worker thread shows pictures.
 TEST(VideoWindowOptionSwitch, OffAndOnWhilePicturesArrive) {
   ORVANE_REQUIRE_X_SERVER();
