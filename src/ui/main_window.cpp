@@ -395,9 +395,11 @@ void MainWindow::LoadSettings() {
   ddnsPort = s.ddnsPort;
   dvrName = s.dvrName;
   net::mouseRemoteMode.store(s.mouseRemoteMode);
+  settingsBaseline.asRead = s;
+  settingsBaseline.asApplied = CurrentSettings();
 }
 
-void MainWindow::SaveSettings() {
+Settings MainWindow::CurrentSettings() const {
   Settings s;
   s.captureFolder = captureFolder;
   s.recordingFolder = recordingFolder;
@@ -417,8 +419,10 @@ void MainWindow::SaveSettings() {
   s.ddnsPort = ddnsPort;
   s.dvrName = dvrName;
   s.mouseRemoteMode = net::mouseRemoteMode.load();
-  SaveSettingsFile(settingsPath, s);
+  return s;
 }
+
+void MainWindow::SaveSettings() { SaveSettingsFile(settingsPath, CurrentSettings(), &settingsBaseline); }
 
 void MainWindow::SetTitleLabel(const QString& text) {
   titleText = text;

@@ -81,6 +81,8 @@ class MainWindow : public skin::SkinnedDialog {
   // Settings between the profile file and their holders.
   void LoadSettings();
   void SaveSettings();
+  // The remembered values as the window, the engine and the video window hold them now.
+  Settings CurrentSettings() const;
   // The ways out. ShutDown: save, stop, disconnect, end (Escape, Alt+F4, Exit).
   void ShutDown();
   // The close button: end an AVI capture, stop, disconnect, save, end.
@@ -142,6 +144,8 @@ class MainWindow : public skin::SkinnedDialog {
   QString titleText;
   // Where the settings live; read at start-up, written at shut-down.
   std::string settingsPath;
+  // The settings as read at start and as applied, to tell at exit what the user changed.
+  SettingsBaseline settingsBaseline;
   // A left press on the body that becomes a move of the window once the mouse moves.
   bool bodyPressPending = false;
   QPoint bodyPressPoint;
