@@ -70,13 +70,9 @@ class WindowSaveAviUi final : public SaveAviUi {
   MainWindow& w_;
 };
 
-// The address the recorder is reached at: dotted text as typed, else the first IPv4 address
-// of the name; a name that does not resolve gives 0.0.0.0, which the client never connects to.
-std::string ResolveRecorderAddress(const std::string& typed) {
-  const std::string text = typed.substr(0, LoginDialog::kMaxAddressLength);
-  std::string dotted;
-  return platform::ResolveIpv4(text, &dotted) ? dotted : std::string("0.0.0.0");
-}
+// The address the recorder is reached at, dotted or a name, as typed. A name is looked up by
+// the network client's thread: a resolver that waits for a server must not freeze the window.
+std::string RecorderAddress(const std::string& typed) { return typed.substr(0, LoginDialog::kMaxAddressLength); }
 
 }  // namespace
 
@@ -257,7 +253,7 @@ void MainWindow::RunCommand(int id) {
       {
         WaitCursor wait;
         if (useDynamicIp == 0) {
-          engine->Connect(ResolveRecorderAddress(dvrAddress), static_cast<uint16_t>(dvrPort), 0, password);
+          engine->Connect(RecorderAddress(dvrAddress), static_cast<uint16_t>(dvrPort), 0, password);
         } else {
           engine->ConnectViaDynamicIp(ddnsAddress, static_cast<uint16_t>(ddnsPort), dvrName, password);
         }
@@ -386,7 +382,11 @@ void MainWindow::OnWindowMessage(uint32_t message, intptr_t wParam, intptr_t lPa
       if (engine->HasThread() && engine->GetMode() == engine::kModeClient) {
         engine->Disconnect();
         resetConnectButton();
-        Prompts().Inform(this, QStringLiteral("Incorrect password."));
+        // The message says why: only a refused password is "Incorrect password.".
+        const auto failure = static_cast<net::LoginFailure>(wParam);
+        const std::string name =
+            failure == net::LoginFailure::kServiceNameNotFound ? ddnsAddress : RecorderAddress(dvrAddress);
+        Prompts().Inform(this, FromLocal8(net::LoginFailureMessage(failure, static_cast<int>(lParam), name)));
       }
       break;
     case platform::MSG_SPLIT_CHANGED: {
