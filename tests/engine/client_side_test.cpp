@@ -183,7 +183,9 @@ TEST_F(ClientSide, AFloodingRecorderIsShownAndLeftCleanly) {
   test::Sim sim({"--port", "0", "--flood", "--key-interval", "10", "--status-interval", "200"});
   ConnectTo(sim.port);
   ASSERT_TRUE(WaitFor([&] { return engine_->IsConnected() == 1; }));
-  ASSERT_TRUE(Shown(10));
+  // Under a flood most frames are lost and the pictures after a loss wait for a key picture:
+  // on a slow machine (or under a sanitizer) few are shown, but they keep coming.
+  ASSERT_TRUE(Shown(1));
   const std::string path = dir_.File("flood.QRF");
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   ASSERT_EQ(engine_->StartRecording(path), 1);
@@ -195,6 +197,7 @@ TEST_F(ClientSide, AFloodingRecorderIsShownAndLeftCleanly) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(engine_->IsConnected(), 1) << "the session holds";
+  EXPECT_TRUE(Shown(2)) << "pictures keep coming";
   EXPECT_GT(engine_->NetworkClient().VideoQueue().DroppedCount(), 0u) << "the queue did overflow";
   engine_->Disconnect();
   EXPECT_FALSE(engine_->HasThread());
