@@ -133,6 +133,8 @@ class AviWriter {
   int GetAudioSamples() const { return m_nAudioSamples; }
   int GetWriteErrors() const { return m_nWriteErrors; }
   int GetImageSize() const { return m_nImageSize; }
+  // Frames per second of the open file.
+  int GetRate() const { return m_nRate; }
   const CompressorChoice& GetCompressorChoice() const { return m_CompressorChoice; }
 
   // Tests only: the video writes at these positions fail as if the file system refused them.
