@@ -174,12 +174,12 @@ bool VideoWindow::WriteExportFrames(PresentationBackEnd& backEnd, uint64_t count
   return true;
 }
 
-void VideoWindow::FinishExport() {
+void VideoWindow::FinishExport(uint32_t nowMs) {
   if (!ExportApplies()) return;
   // A capture in which no picture came writes nothing, and so leaves no file.
   const bool pending = exportDrawnMask_ != 0;
   if (!pending && exportPacing_.Written() == 0) return;
-  const uint64_t due = exportPacing_.FramesAtEnd(platform::CurrentTimeSource().NowMs(), pending);
+  const uint64_t due = exportPacing_.FramesAtEnd(nowMs, pending);
   if (due == 0) return;
   if (directDrawActive_ && gl_ && gl_->HasExportFrame()) {
     if (!gl_->Begin()) return;
@@ -301,12 +301,13 @@ int VideoWindow::GetUseDirectDraw() const {
 }
 
 void VideoWindow::SetExportMode(int on) {
+  // The capture starts and ends when asked, not when a picture being drawn lets go of the lock.
+  const uint32_t now = platform::CurrentTimeSource().NowMs();
   std::lock_guard<std::recursive_mutex> g(lock_);
-  if (!on && exportMode_) FinishExport();
+  if (!on && exportMode_) FinishExport(now);
   exportMode_ = on;
   if (on) {
-    exportPacing_.Start(exportWriter_ != nullptr ? exportWriter_->GetRate() : 1,
-                        platform::CurrentTimeSource().NowMs());
+    exportPacing_.Start(exportWriter_ != nullptr ? exportWriter_->GetRate() : 1, now);
     if (exportBuffer_.empty()) exportBuffer_.resize(kExportBufferBytes);
     std::fill(exportBuffer_.begin(), exportBuffer_.end(), 0);
     // A new capture starts from a black frame and an empty one: nothing of the last capture

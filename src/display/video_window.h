@@ -117,8 +117,8 @@ class VideoWindow : public QWidget, public engine::VideoDisplay {
   void ExportStep(PresentationBackEnd& backEnd, int channel);
   // Writes `count` copies of the export frame as it stands; false when the writer refused one.
   bool WriteExportFrames(PresentationBackEnd& backEnd, uint64_t count);
-  // The capture ends: the frames that make the video as long as the capture.
-  void FinishExport();
+  // The capture ends at `nowMs`: the frames that make the video as long as the capture.
+  void FinishExport(uint32_t nowMs);
   void RequestPresent();
   void PresentNow();
   bool BuildSurfaces();
