@@ -16,6 +16,9 @@
 #include <QShortcut>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/message_box.h"
@@ -417,7 +420,13 @@ void MainWindow::SaveSettings() {
   s.ddnsPort = ddnsPort;
   s.dvrName = dvrName;
   s.mouseRemoteMode = net::mouseRemoteMode.load();
-  SaveSettingsFile(settingsPath, s);
+  errno = 0;
+  if (!SaveSettingsFile(settingsPath, s)) {
+    // At exit there is no window left to say it in; the file as it was stays untouched.
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "orvane-viewer: cannot save the settings to %s: %s; the file was left as it was\n",
+                 settingsPath.c_str(), std::strerror(error));
+  }
 }
 
 void MainWindow::SetTitleLabel(const QString& text) {
@@ -437,7 +446,8 @@ void MainWindow::OpenRecording(const std::string& path, int disk) {
   engine->SetSpeed(1.0);
   engine->OpenSource(path, disk);
   SetPositionRange(false);
-  SetTitleLabel(QString::fromStdString(engine->GetSourcePath()));
+  // A file that did not open leaves nothing open, whatever played before: the title says so.
+  SetTitleLabel(engine->IsSourceOpen() ? QString::fromStdString(engine->GetSourcePath()) : kTitleLabelText);
   update();
 }
 

@@ -32,6 +32,7 @@ class PathUi : public SaveAviUi {
   bool AskLowSpeed() override { return false; }
   void ShowExporting(bool) override {}
   void ClearExportDrawnMask() override { window_.ClearExportDrawnMask(); }
+  void ShowFailure(const std::string& text) override { ADD_FAILURE() << text; }
   std::string answer;
 
  private:

@@ -1,6 +1,9 @@
 #include "ui/dialogs/save_avi.h"
 
+#include <cstring>
+
 #include "avi/export_rate.h"
+#include "avi/partial_file.h"
 #include "net/net_client.h"
 
 namespace orvane::ui {
@@ -48,15 +51,28 @@ void SaveAvi::Start() {
   format.biBitCount = kBitCount;
   format.biSizeImage = static_cast<uint32_t>(3 * width * 2 * height);
   engine_.lastAviPath = path;
+  // The capture is written beside the chosen name and takes it when it is complete.
+  avi::PartialFile partial;
+  int error = 0;
+  if (!partial.Create(path, &error)) {
+    engine_.lowSpeedAnswer.store(kLowSpeedNo);
+    engine_.Play(1.0);
+    ui_.ShowFailure("Cannot save the AVI file " + path + ": " + std::strerror(error) + ".");
+    return;
+  }
   const int rate = player ? avi::PlayerExportRate(engine_.GetBlockChannelMask(), height, engine_.GetVideoFormat(),
                                                   engine_.GetBlockGap())
                           : avi::ClientExportRate(height, engine_.lowSpeedAnswer.load());
 
-  lastOpenStatus_ = engine_.AviWriter().Open(path, kBitCount, width, 2 * height, &format, rate);
+  lastOpenStatus_ = engine_.AviWriter().Open(partial.TemporaryPath(), kBitCount, width, 2 * height, &format, rate);
   engine_.Play(1.0);
   if (lastOpenStatus_ != avi::AviStatus::kDone) {
-    // The writer has said what went wrong, where there is something to say.
+    avi::PartialFile::Discard(partial.TemporaryPath());
     engine_.lowSpeedAnswer.store(kLowSpeedNo);
+    // The writer has said what went wrong with the compressor; a file it could not make is ours
+    // to tell.
+    if (const int failure = engine_.AviWriter().GetFailure(); failure != 0)
+      ui_.ShowFailure("Cannot save the AVI file " + path + ": " + std::strerror(failure) + ".");
     return;
   }
   engine_.captureActive.store(1);
@@ -69,6 +85,12 @@ void SaveAvi::StopCapture() {
   if (Exporting()) Finish(false);
 }
 
+bool SaveAvi::StopIfFailed() {
+  if (!Exporting() || engine_.AviWriter().GetFailure() == 0) return false;
+  Finish(true);
+  return true;
+}
+
 void SaveAvi::Stop() { Finish(true); }
 
 void SaveAvi::Finish(bool showButton) {
@@ -76,8 +98,23 @@ void SaveAvi::Finish(bool showButton) {
   engine_.Display().SetExportMode(0);
   engine_.lowSpeedAnswer.store(kLowSpeedNo);
   if (showButton) ui_.ShowExporting(false);
+  avi::AviWriter& writer = engine_.AviWriter();
+  const std::string temporary = writer.GetFileName();
+  const std::string& path = engine_.lastAviPath;
   // A file without a single picture is removed here.
-  engine_.AviWriter().Close();
+  writer.Close();
+  if (const int failure = writer.GetFailure(); failure != 0) {
+    // What was written cannot be trusted to play: none of it stays.
+    avi::PartialFile::Discard(temporary);
+    ui_.ShowFailure("Saving the AVI file " + path + " failed: " + std::strerror(failure) +
+                    ". The capture was stopped and the incomplete file removed.");
+    return;
+  }
+  int error = 0;
+  if (!temporary.empty() && writer.GetVideoFrames() > 0 && !avi::PartialFile::Keep(temporary, path, &error)) {
+    avi::PartialFile::Discard(temporary);
+    ui_.ShowFailure("Cannot save the AVI file " + path + ": " + std::strerror(error) + ".");
+  }
 }
 
 }  // namespace orvane::ui
