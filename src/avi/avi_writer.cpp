@@ -148,9 +148,6 @@ void AviWriter::ReleaseAll(bool finish) {
   m_pStreamInterface = nullptr;
   m_pAudioStreamInterface = nullptr;
   if (m_pAVIFileInterface != nullptr) {
-    // A failure already known has been reported to whoever wrote; the box below is for one
-    // that shows only now.
-    const bool failedBefore = m_nFailure.load() != 0;
     bool ok = true;
     if (finish) {
       const int r = av_write_trailer(m_pAVIFileInterface);
@@ -166,7 +163,7 @@ void AviWriter::ReleaseAll(bool finish) {
     m_pAVIFileInterface = nullptr;
     // An unfinished file is no AVI file: a cancelled or failed open leaves nothing behind.
     if (!finish && m_bFileCreated) RemoveFile(m_szFileName);
-    if (finish && !ok && !failedBefore) platform::ShowMessage(kFileReleaseText);
+    if (finish && !ok) platform::ShowMessage(kFileReleaseText);
   }
   if (!finish) {
     m_bFileCreated = false;

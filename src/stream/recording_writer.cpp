@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <ctime>
 #include <utility>
@@ -74,8 +74,11 @@ void RecordingWriter::Release() {
   const bool ownFile = out_ == &file_;
   file_.Close();
   // Nothing reached the file (no key picture came, or the disk was full from the start): an
-  // empty file would only look like a recording.
-  if (ownFile && blocksWritten_ == 0 && !path_.empty()) std::remove(path_.c_str());
+  // empty file would only look like a recording. Only a regular file is ours to remove; a
+  // device or a pipe named as the recording stays.
+  std::error_code ec;
+  if (ownFile && blocksWritten_ == 0 && !path_.empty() && std::filesystem::is_regular_file(path_, ec))
+    std::filesystem::remove(path_, ec);
   out_ = nullptr;
   open_ = 0;
 }

@@ -136,10 +136,11 @@ class FailedWrites : public ::testing::Test {
   }
   void OpenRecording() {
     const std::string path = dir.File("rec.QRF");
-    ASSERT_EQ(test::RunCommand({ORVANE_QRF_PATH, "synth", "--out", path, "--seconds", "20", "--channels", "4",
-                                "--height", "224"})
-                  .exitCode,
-              0);
+    if (!fs::exists(path)) {
+      const auto made = test::RunCommand(
+          {ORVANE_QRF_PATH, "synth", "--out", path, "--seconds", "20", "--channels", "4", "--height", "224"});
+      ASSERT_EQ(made.exitCode, 0);
+    }
     prompts.openAnswer = QString::fromStdString(path);
     w->OnCommand(ID_OPEN_FILE);
     ASSERT_TRUE(Until([&] { return w->engine->GetPictureHeight() == 224; }));
@@ -282,6 +283,43 @@ TEST_F(FailedWrites, LocalRecording) {
     }
     expectIdle();
   }
+}
+
+// A file that does not open closes the one playing: the title says nothing is open, not the
+// name of the file that was.
+TEST_F(FailedWrites, ARecordingThatDoesNotOpenLeavesTheTitleEmptyOfTheOldOne) {
+  OpenRecording();
+  ASSERT_EQ(w->titleText.toStdString(), dir.File("rec.QRF"));
+  const struct {
+    const char* name;
+    std::string path;
+  } cases[] = {{"a missing file", dir.File("gone.QRF")}, {"a folder", dir.Path().string()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenRecording();
+    prompts.openAnswer = QString::fromStdString(c.path);
+    w->OnCommand(ID_OPEN_FILE);
+    EXPECT_FALSE(w->engine->IsSourceOpen());
+    EXPECT_EQ(w->titleText, kTitleLabelText);
+  }
+}
+
+// Settings that cannot be written at exit: the file stays as it was and standard error says so.
+TEST_F(FailedWrites, SettingsThatCannotBeSavedSaySoOnStandardError) {
+  // The settings file's place is taken by a folder.
+  fs::create_directories(w->settingsPath);
+  testing::internal::CaptureStderr();
+  w->SaveSettings();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find(w->settingsPath), std::string::npos) << said;
+  EXPECT_NE(said.find("cannot save the settings"), std::string::npos) << said;
+  EXPECT_TRUE(fs::is_directory(w->settingsPath));
+  fs::remove(w->settingsPath);
+  // Where it can be written, nothing is said.
+  testing::internal::CaptureStderr();
+  w->SaveSettings();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(fs::is_regular_file(w->settingsPath));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <cerrno>
 #include <memory>
 
 #include "audio/discard_audio_device.h"
@@ -338,8 +339,11 @@ TEST_F(VideoWindowTest, StillIsWhatTheWindowShowsInFileAndClipboard) {
   EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
             shown.convertToFormat(QImage::Format_RGB32));
 
-  // An unwritable path: nothing written, no complaint.
-  EXPECT_TRUE(window_->CaptureStill(dir.File("no/such/folder/still.bmp")));
+  // An unwritable path: nothing written, and the failure with the system's reason goes to the
+  // caller, who tells the user.
+  errno = 0;
+  EXPECT_FALSE(window_->CaptureStill(dir.File("no/such/folder/still.bmp")));
+  EXPECT_EQ(errno, ENOENT);
   EXPECT_FALSE(std::filesystem::exists(dir.File("no/such/folder/still.bmp")));
 }
 
