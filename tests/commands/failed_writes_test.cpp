@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -50,8 +51,10 @@ bool Until(F condition, int limitMs = 10000) {
       limitMs);
 }
 
+// Answers the next modal dialog of type T when it opens; the answer is withdrawn when the
+// returned guard goes, so that a dialog that never opened leaves nothing to answer later ones.
 template <typename T>
-void AnswerNext(std::function<void(T&)> answer) {
+std::unique_ptr<QObject, std::function<void(QObject*)>> AnswerNext(std::function<void(T&)> answer) {
   auto* timer = new QTimer;
   timer->setInterval(5);
   QObject::connect(timer, &QTimer::timeout, [timer, answer] {
@@ -62,6 +65,10 @@ void AnswerNext(std::function<void(T&)> answer) {
     }
   });
   timer->start();
+  QPointer<QTimer> alive(timer);
+  return {timer, [alive](QObject*) {
+            if (alive) alive->deleteLater();
+          }};
 }
 
 // The three places a write cannot go, made under a scratch folder: real mounts, so the system
@@ -200,7 +207,7 @@ TEST_F(FailedWrites, SaveAvi) {
     SCOPED_TRACE(t.name);
     const std::string path = t.folder + "/capture.avi";
     prompts.saveAnswer = QString::fromStdString(path);
-    AnswerNext<CompressorDialog>([](CompressorDialog& d) {
+    const auto answer = AnswerNext<CompressorDialog>([](CompressorDialog& d) {
       d.CompressorBox()->setCurrentIndex(0);
       d.accept();
     });
@@ -217,7 +224,7 @@ TEST_F(FailedWrites, SaveAvi) {
   // On a disk with room the capture takes its name only when it is complete.
   const std::string good = dir.File("good.avi");
   prompts.saveAnswer = QString::fromStdString(good);
-  AnswerNext<CompressorDialog>([](CompressorDialog& d) {
+  const auto answer = AnswerNext<CompressorDialog>([](CompressorDialog& d) {
     d.CompressorBox()->setCurrentIndex(0);
     d.accept();
   });
@@ -237,7 +244,7 @@ TEST_F(FailedWrites, LocalRecording) {
   test::Sim sim({"--port", "0", "--fps", "25", "--key-interval", "5", "--height", "224"});
   ASSERT_NE(sim.port, 0);
   w->OnCommand(ID_MODE_CLIENT);
-  AnswerNext<LoginDialog>([&](LoginDialog& d) {
+  const auto login = AnswerNext<LoginDialog>([&](LoginDialog& d) {
     d.AddressBox()->setText("localhost");
     d.PortBox()->setText(QString::number(sim.port));
     d.PasswordBox()->setText("secret");
