@@ -11,6 +11,7 @@
 #include "display/gl_view.h"
 #include "display/label_text.h"
 #include "display/mouse_input.h"
+#include "platform/clock.h"
 
 namespace orvane::display {
 
@@ -151,9 +152,10 @@ void VideoWindow::ExportStep(PresentationBackEnd& backEnd, int channel) {
   if (w <= 0 || h <= 0 || static_cast<size_t>(w) * static_cast<size_t>(h) * 3 > exportBuffer_.size()) return;
   if (!backEnd.EnsureExportFrame(w, h)) return;
   const uint32_t bit = 1u << channel;
-  if (exportDrawnMask_ & bit) {
-    // A channel repeats: the frame holds one picture of every channel that came, so it goes out.
-    if (backEnd.ReadExportFrame(exportBuffer_.data())) exportWriter_->WriteVideo(exportBuffer_.data(), 1);
+  // Frames whose time ran out before this picture show the composition as it stands, so the
+  // video keeps the capture's time and its sound's whatever pace the channels come at.
+  if (const uint64_t due = exportPacing_.FramesDue(platform::CurrentTimeSource().NowMs()); due != 0) {
+    WriteExportFrames(backEnd, due);
     exportDrawnMask_ = 0;
   }
   LayoutCells(w, h, layout_.channelCount, layout_.split, layout_.page, exportCellRect_, exportCellVisible_);
@@ -161,6 +163,32 @@ void VideoWindow::ExportStep(PresentationBackEnd& backEnd, int channel) {
   backEnd.StretchPicture(Target::Export, cell);
   DrawCellLabel(backEnd, Target::Export, channel, cell, true);
   exportDrawnMask_ |= bit;
+}
+
+bool VideoWindow::WriteExportFrames(PresentationBackEnd& backEnd, uint64_t count) {
+  if (!backEnd.ReadExportFrame(exportBuffer_.data())) return true;  // this frame is dropped
+  for (; count > 0; --count) {
+    // After a refused write the capture is over: its owner stops it and says why.
+    if (exportWriter_->WriteVideo(exportBuffer_.data(), 1) != avi::AviStatus::kDone) return false;
+  }
+  return true;
+}
+
+void VideoWindow::FinishExport(uint32_t nowMs) {
+  if (!ExportApplies()) return;
+  // A capture in which no picture came writes nothing, and so leaves no file.
+  const bool pending = exportDrawnMask_ != 0;
+  if (!pending && exportPacing_.Written() == 0) return;
+  const uint64_t due = exportPacing_.FramesAtEnd(nowMs, pending);
+  if (due == 0) return;
+  if (directDrawActive_ && gl_ && gl_->HasExportFrame()) {
+    if (!gl_->Begin()) return;
+    WriteExportFrames(*gl_, due);
+    gl_->End();
+  } else if (!raster_.ExportImage().isNull()) {
+    WriteExportFrames(raster_, due);
+  }
+  exportDrawnMask_ = 0;
 }
 
 bool VideoWindow::RedrawAll() {
@@ -273,9 +301,13 @@ int VideoWindow::GetUseDirectDraw() const {
 }
 
 void VideoWindow::SetExportMode(int on) {
+  // The capture starts and ends when asked, not when a picture being drawn lets go of the lock.
+  const uint32_t now = platform::CurrentTimeSource().NowMs();
   std::lock_guard<std::recursive_mutex> g(lock_);
+  if (!on && exportMode_) FinishExport(now);
   exportMode_ = on;
   if (on) {
+    exportPacing_.Start(exportWriter_ != nullptr ? exportWriter_->GetRate() : 1, now);
     if (exportBuffer_.empty()) exportBuffer_.resize(kExportBufferBytes);
     std::fill(exportBuffer_.begin(), exportBuffer_.end(), 0);
     // A new capture starts from a black frame and an empty one: nothing of the last capture

@@ -29,6 +29,7 @@ class QOpenGLContext;
 #include <string>
 #include <vector>
 
+#include "avi/export_pacing.h"
 #include "display/back_end.h"
 #include "display/raster_back_end.h"
 #include "display/split_layout.h"
@@ -114,6 +115,10 @@ class VideoWindow : public QWidget, public engine::VideoDisplay {
                      bool always);
   bool ExportApplies() const;
   void ExportStep(PresentationBackEnd& backEnd, int channel);
+  // Writes `count` copies of the export frame as it stands; false when the writer refused one.
+  bool WriteExportFrames(PresentationBackEnd& backEnd, uint64_t count);
+  // The capture ends at `nowMs`: the frames that make the video as long as the capture.
+  void FinishExport(uint32_t nowMs);
   void RequestPresent();
   void PresentNow();
   bool BuildSurfaces();
@@ -172,7 +177,8 @@ class VideoWindow : public QWidget, public engine::VideoDisplay {
 
   // Export.
   int exportMode_ = 0;
-  uint32_t exportDrawnMask_ = 0;
+  uint32_t exportDrawnMask_ = 0;  // channels composed since the last frame written
+  avi::ExportPacing exportPacing_;
   std::vector<uint8_t> exportBuffer_;
   avi::AviWriter* exportWriter_ = nullptr;
 

@@ -135,6 +135,8 @@ class PlaybackEngine : public platform::WorkerThread {
   int StartRecording(const std::string& path, std::string* error = nullptr);
   int StopRecording();
   int IsRecording() const { return recordingWriter_.IsRecording(); }
+  // The local recording's writer, for why a recording ended.
+  const stream::RecordingWriter& Recorder() const { return recordingWriter_; }
   // The mouse on the picture, written by the video window, sent by the network client.
   net::MouseRecord& MouseRecord() { return mouseRecord_; }
   net::NetClient& NetworkClient() { return netClient_; }

@@ -16,6 +16,9 @@
 #include <QShortcut>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/message_box.h"
@@ -441,7 +444,8 @@ void MainWindow::OpenRecording(const std::string& path, int disk) {
   engine->SetSpeed(1.0);
   engine->OpenSource(path, disk);
   SetPositionRange(false);
-  SetTitleLabel(QString::fromStdString(engine->GetSourcePath()));
+  // A file that did not open leaves nothing open, whatever played before: the title says so.
+  SetTitleLabel(engine->IsSourceOpen() ? QString::fromStdString(engine->GetSourcePath()) : kTitleLabelText);
   update();
 }
 

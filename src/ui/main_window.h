@@ -151,6 +151,9 @@ class MainWindow : public skin::SkinnedDialog {
   QPoint bodyPressPoint;
   // Set once the window has ended, so that a second way out does nothing.
   bool ended = false;
+  // A local recording the user started and has not stopped: when it ends on its own, a write
+  // failed, and the user hears why.
+  bool watchedRecording = false;
 
   void SetTitleLabel(const QString& text);
   // The position slider's range for the open source: 0..(size / 4096), 0..0 for 0 or 1 byte.
@@ -176,6 +179,8 @@ class MainWindow : public skin::SkinnedDialog {
   void CreateAccelerators();
   void Finish();
   void UpdateStatus(bool aviTick);
+  // Local recordings and AVI captures whose writes failed: stopped, and said.
+  void WatchWrites();
   void CommandLineConnect();
 };
 

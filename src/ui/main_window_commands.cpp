@@ -9,6 +9,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "ui/command_ids.h"
 #include "ui/dialogs/about_dialog.h"
@@ -65,6 +68,7 @@ class WindowSaveAviUi final : public SaveAviUi {
     }
   }
   void ClearExportDrawnMask() override { w_.videoWindow->ClearExportDrawnMask(); }
+  void ShowFailure(const std::string& text) override { Prompts().Warn(&w_, FromLocal8(text)); }
 
  private:
   MainWindow& w_;
@@ -267,16 +271,32 @@ void MainWindow::RunCommand(int id) {
     case ID_START_LOCAL_RECORDING: {
       const std::string path = JoinFolderAndName(recordingFolder, LocalRecordingName(LocalTimeNow()));
       CreateFolderOneLevel(recordingFolder);
-      engine->StartRecording(path);
+      std::string error;
+      if (engine->StartRecording(path, &error) == 0) {
+        Prompts().Warn(this, FromLocal8("Cannot start the local recording " + path + ": " + error + "."));
+      } else {
+        watchedRecording = true;
+      }
+      UpdateCommandStates();
       break;
     }
     case ID_STOP_LOCAL_RECORDING:
+      watchedRecording = false;
       engine->StopRecording();
+      UpdateCommandStates();
       break;
     case IDC_STILL_CAPTURE: {
-      WaitCursor wait;
-      CreateFolderOneLevel(captureFolder);
-      engine->CaptureStill(JoinFolderAndName(captureFolder, StillCaptureName(LocalTimeNow())));
+      const std::string path = JoinFolderAndName(captureFolder, StillCaptureName(LocalTimeNow()));
+      bool saved = false;
+      int error = 0;
+      {
+        WaitCursor wait;
+        CreateFolderOneLevel(captureFolder);
+        errno = 0;
+        saved = engine->CaptureStill(path);
+        error = errno != 0 ? errno : EIO;
+      }
+      if (!saved) Prompts().Warn(this, FromLocal8("Cannot save the still picture " + path + ": " + std::strerror(error) + "."));
       break;
     }
     case IDC_SAVE_AVI: {
@@ -294,6 +314,29 @@ void MainWindow::RunCommand(int id) {
       break;
     default:
       break;
+  }
+}
+
+void MainWindow::WatchWrites() {
+  // A local recording that ended without the user: a write failed. What reached the disk
+  // before plays; a recording that wrote nothing left no file.
+  if (watchedRecording && engine->IsRecording() == 0) {
+    watchedRecording = false;
+    UpdateCommandStates();
+    const stream::RecordingWriter& recorder = engine->Recorder();
+    if (recorder.WriteFailed()) {
+      std::error_code ec;
+      const std::string path = recorder.Path();
+      const bool kept = std::filesystem::exists(path, ec);
+      Prompts().Warn(this, FromLocal8("The local recording " + path + " stopped: " + recorder.FailureReason() +
+                                      (kept ? ". What was recorded until then is kept." : ". Nothing was recorded.")));
+    }
+  }
+  // An AVI capture whose file refused a write stops now rather than filling the disk with
+  // frames that are lost anyway.
+  if (engine->captureActive.load() != 0 && engine->AviWriter().GetFailure() != 0) {
+    WindowSaveAviUi ui(*this);
+    SaveAvi(*engine, ui).StopIfFailed();
   }
 }
 

@@ -25,7 +25,10 @@ void MainWindow::OnTimer(int id) {
   }
   UpdateStatus(id == 5);
   // The buttons follow the engine's state, as on every idle moment.
-  if (id == 4) UpdateCommandStates();
+  if (id == 4) {
+    WatchWrites();
+    UpdateCommandStates();
+  }
 }
 
 void MainWindow::CommandLineConnect() {

@@ -1,6 +1,8 @@
 #include "ui/settings.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 namespace orvane::ui {
@@ -148,7 +150,13 @@ bool SaveSettingsFile(const std::string& path, const Settings& settings, const S
     }
     WriteKey(k, settings, profile);
   }
-  return profile.Save(path);
+  errno = 0;
+  if (profile.Save(path)) return true;
+  // At exit there is no window left to say it in; the file as it was stays untouched.
+  const int error = errno != 0 ? errno : EIO;
+  std::fprintf(stderr, "orvane-viewer: cannot save the settings to %s: %s; the file was left as it was\n",
+               path.c_str(), std::strerror(error));
+  return false;
 }
 
 }  // namespace orvane::ui

@@ -12,6 +12,7 @@
 #include "display/picture_fixture.h"
 #include "display/video_window.h"
 #include "display/xvfb_environment.h"
+#include "platform/clock.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -236,6 +237,11 @@ TEST_F(VideoWindowGlTest, WhatTheUserSeesIsTheBackSurfaceAndOverlapsShowInStills
 TEST_F(VideoWindowGlTest, ExportFramesComeFromTheExportSurface) {
   test::FfmpegTools ffmpeg;
   if (!ffmpeg.Available()) GTEST_SKIP() << "ffmpeg/ffprobe are not installed";
+  platform::ManualTimeSource clock(5000);
+  platform::SetTimeSource(&clock);
+  struct Restore {
+    ~Restore() { platform::SetTimeSource(nullptr); }
+  } restore;
   for (int code : {2, 5}) {
     SCOPED_TRACE(code);
     test::TempDir dir;
@@ -253,12 +259,16 @@ TEST_F(VideoWindowGlTest, ExportFramesComeFromTheExportSurface) {
     ASSERT_TRUE(window->ShowFrame(0, {}, red.data(), 320, 224));
     ASSERT_TRUE(window->ShowFrame(1, {}, green.data(), 640, 272));
     ASSERT_TRUE(window->ShowFrame(2, {}, blue.data(), 320, 112));
+    // The first frame's 40 ms are over when channel 0 comes again.
+    clock.now += 40;
     ASSERT_TRUE(window->ShowFrame(0, {}, grey.data(), 320, 224));
     EXPECT_EQ(writer.GetVideoFrames(), 1);
+    // The grey picture was composed after the last frame: the end still writes it.
     window->SetExportMode(0);
+    EXPECT_EQ(writer.GetVideoFrames(), 2);
     ASSERT_EQ(writer.Close(), avi::AviStatus::kDone);
     const std::string frames = ffmpeg.DecodeBgr24(path);
-    ASSERT_EQ(frames.size(), 320u * 224u * 3u);
+    ASSERT_EQ(frames.size(), 2u * 320u * 224u * 3u);
     auto at = [&](int x, int y) {
       const size_t o = (static_cast<size_t>(y) * 320 + x) * 3;
       return QColor(static_cast<uint8_t>(frames[o + 2]), static_cast<uint8_t>(frames[o + 1]),

@@ -7,12 +7,14 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <cerrno>
 #include <memory>
 
 #include "audio/discard_audio_device.h"
 #include "avi/ffmpeg_tools.h"
 #include "display/picture_fixture.h"
 #include "engine/playback_engine.h"
+#include "platform/clock.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
@@ -231,34 +233,46 @@ TEST_F(VideoWindowTest, ManyPicturesMakeOneRepaint) {
   window_->removeEventFilter(&counter);
 }
 
-TEST_F(VideoWindowTest, ExportFrameIsWrittenWhenAChannelRepeats) {
+TEST_F(VideoWindowTest, ExportFramesFollowTheClockAndTheLatestCompositionWins) {
   test::FfmpegTools ffmpeg;
   if (!ffmpeg.Available()) GTEST_SKIP() << "ffmpeg/ffprobe are not installed";
   test::TempDir dir;
   const std::string path = dir.File("export.avi");
+  platform::ManualTimeSource clock(5000);
+  platform::SetTimeSource(&clock);
+  struct Restore {
+    ~Restore() { platform::SetTimeSource(nullptr); }
+  } restore;
   avi::AviWriter writer;
-  ASSERT_EQ(writer.Open(path, 24, 320, 224, nullptr, 25), avi::AviStatus::kDone);
+  ASSERT_EQ(writer.Open(path, 24, 320, 224, nullptr, 25), avi::AviStatus::kDone);  // 40 ms frames
   window_->SetAviWriter(&writer);
   window_->SetEngineMode(1);
   window_->SetShowLabels(1);
   UseChannels(4, 4);
   window_->SetExportMode(1);
   window_->ClearExportDrawnMask();
-  // Channel 0 comes twice before channel 3 arrives.
+  // Channel 0 comes twice within the first frame: the later picture is the one written.
   ASSERT_TRUE(Show(0, test::kRed));
   ASSERT_TRUE(Show(1, test::kGreen));
   ASSERT_TRUE(Show(2, test::kBlue));
-  EXPECT_EQ(writer.GetVideoFrames(), 0);
+  clock.now += 10;
   ASSERT_TRUE(Show(0, test::kGrey));
-  EXPECT_EQ(writer.GetVideoFrames(), 1);
+  EXPECT_EQ(writer.GetVideoFrames(), 0);
+  // Channel 3 comes after the first frame's time: that frame goes out without it.
+  clock.now += 30;
   ASSERT_TRUE(Show(3, test::kWhite));
+  EXPECT_EQ(writer.GetVideoFrames(), 1);
+  clock.now += 10;
   ASSERT_TRUE(Show(3, test::kRed));
-  EXPECT_EQ(writer.GetVideoFrames(), 2);
+  EXPECT_EQ(writer.GetVideoFrames(), 1);
+  // The capture lasts 120 ms: three frames, the last composition repeated to the end.
+  clock.now += 70;
   window_->SetExportMode(0);
+  EXPECT_EQ(writer.GetVideoFrames(), 3);
   ASSERT_EQ(writer.Close(), avi::AviStatus::kDone);
 
   const std::string frames = ffmpeg.DecodeBgr24(path);
-  ASSERT_EQ(frames.size(), 2u * 320 * 224 * 3);
+  ASSERT_EQ(frames.size(), 3u * 320 * 224 * 3);
   auto at = [&](int frame, int x, int y) {
     const size_t o = (static_cast<size_t>(frame) * 320 * 224 + static_cast<size_t>(y) * 320 + x) * 3;
     return QColor(static_cast<uint8_t>(frames[o + 2]), static_cast<uint8_t>(frames[o + 1]),
@@ -266,12 +280,13 @@ TEST_F(VideoWindowTest, ExportFrameIsWrittenWhenAChannelRepeats) {
   };
   // Points away from the labels: (x, y) near each cell's bottom-right corner.
   const QPoint cell[4] = {{150, 100}, {310, 100}, {150, 220}, {310, 220}};
-  const QColor first[4] = {Converted(test::kRed), Converted(test::kGreen), Converted(test::kBlue), Qt::black};
-  const QColor second[4] = {Converted(test::kGrey), Converted(test::kGreen), Converted(test::kBlue),
-                            Converted(test::kWhite)};
+  const QColor first[4] = {Converted(test::kGrey), Converted(test::kGreen), Converted(test::kBlue), Qt::black};
+  const QColor later[4] = {Converted(test::kGrey), Converted(test::kGreen), Converted(test::kBlue),
+                           Converted(test::kRed)};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(at(0, cell[i].x(), cell[i].y()), first[i]) << "frame 0 cell " << i;
-    EXPECT_EQ(at(1, cell[i].x(), cell[i].y()), second[i]) << "frame 1 cell " << i;
+    EXPECT_EQ(at(1, cell[i].x(), cell[i].y()), later[i]) << "frame 1 cell " << i;
+    EXPECT_EQ(at(2, cell[i].x(), cell[i].y()), later[i]) << "frame 2 cell " << i;
   }
   // Labels are drawn into the export frame although they are part of its picture only there.
   EXPECT_NE(at(0, 8, 8), Converted(test::kRed));
@@ -324,8 +339,11 @@ TEST_F(VideoWindowTest, StillIsWhatTheWindowShowsInFileAndClipboard) {
   EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
             shown.convertToFormat(QImage::Format_RGB32));
 
-  // An unwritable path: nothing written, no complaint.
-  EXPECT_TRUE(window_->CaptureStill(dir.File("no/such/folder/still.bmp")));
+  // An unwritable path: nothing written, and the failure with the system's reason goes to the
+  // caller, who tells the user.
+  errno = 0;
+  EXPECT_FALSE(window_->CaptureStill(dir.File("no/such/folder/still.bmp")));
+  EXPECT_EQ(errno, ENOENT);
   EXPECT_FALSE(std::filesystem::exists(dir.File("no/such/folder/still.bmp")));
 }
 
