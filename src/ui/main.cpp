@@ -1,10 +1,19 @@
-// orvane-viewer [FILE] [/IP:ADDRESS /PORT:N]
+// orvane-viewer [FILE] [/IP:ADDRESS /PORT:N], orvane-viewer --version
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "ui/application.h"
+#include "version.h"
 
 int main(int argc, char** argv) {
+  // Answered before Qt starts, so that it works without a display. Only alone: anything else
+  // on the command line is a file or a connection, as always.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("orvane-viewer %s\n", ORVANE_RELEASE);
+    return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+  }
   // SDL would turn SIGINT and SIGTERM into events of its own that nobody here reads, and the
   // program could then not be stopped by them.
   ::setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);

@@ -34,6 +34,7 @@
 #include "ui/skin/transparent_label.h"
 #include "ui/skin/window_message_event.h"
 #include "ui/status_strip.h"
+#include "version.h"
 
 class QMenu;
 class QAction;
@@ -47,7 +48,7 @@ class PlaybackEngine;
 namespace orvane::ui {
 
 inline constexpr const char* kTitle = "Orvane Viewer";
-inline constexpr const char* kTitleLabelText = "Orvane Viewer 2.81";
+inline constexpr const char* kTitleLabelText = "Orvane Viewer " ORVANE_RELEASE;
 
 class MainWindow : public skin::SkinnedDialog {
   Q_OBJECT
