@@ -181,11 +181,14 @@ TEST_F(ClientSide, RefusedSlowAndUnansweredLogins) {
 // this case (--gtest_repeat) to look for what it was.
 TEST_F(ClientSide, AFloodingRecorderIsShownAndLeftCleanly) {
   test::Sim sim({"--port", "0", "--flood", "--key-interval", "10", "--status-interval", "200"});
+  // dvr-sim encodes its cycle of pictures before it floods, which takes seconds when it is
+  // built with a sanitizer: a shorter time-out would take that silence for a lost link and
+  // reconnect, and the new session would be as slow to start.
+  engine_->SetTimeout(60000);
   ConnectTo(sim.port);
   ASSERT_TRUE(WaitFor([&] { return engine_->IsConnected() == 1; }));
-  // dvr-sim encodes its cycle of pictures before it floods, which takes a while when it is
-  // built with a sanitizer. Most frames are then lost and the pictures after a loss wait for a
-  // key picture: on a slow machine few are shown, but they keep coming.
+  // Most frames are then lost and the pictures after a loss wait for a key picture: on a slow
+  // machine few are shown, but they keep coming.
   ASSERT_TRUE(WaitFor([&] { return display_.GetSnapshot().shownTotal >= 1; }, 60000));
   const std::string path = dir_.File("flood.QRF");
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
