@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QScreen>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -105,6 +106,58 @@ TEST_F(VideoWindowGlTest, EachLayoutDrawsWhatTheRasterPathDraws) {
         wrong += !Near(Pixel(image, x, y), Pixel(expected, x, y), Tolerance(code));
     EXPECT_EQ(wrong, 0);
   }
+}
+
+// What the screen shows of a window, read back from the X server.
+QImage OnScreen(QWidget& window) {
+  for (int i = 0; i < 50; ++i) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+  }
+  const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+  return window.screen()->grabWindow(0, origin.x(), origin.y(), window.width(), window.height()).toImage();
+}
+
+TEST_F(VideoWindowGlTest, BothPathsLookTheSameOnTheScreen) {
+  // Labels included: at split 16 they are fitted to their cells on both paths alike.
+  const stream::FrameTime time{2026, 1, 4, 1, 0, 0, 2, 0};
+  auto show = [&](VideoWindow& window) {
+    window.SetShowLabels(1);
+    window.SetLabelFont(16, 0, 500, 0, "Arial");
+    const auto a = QuadrantPicture(320, 224), b = QuadrantPicture(640, 272);
+    for (int ch = 0; ch < 16; ++ch)
+      ASSERT_TRUE(window.ShowFrame(ch, time, ch % 2 ? a.data() : b.data(), ch % 2 ? 320 : 640, ch % 2 ? 224 : 272));
+  };
+  QImage raster, gl;
+  {
+    VideoWindow window;
+    window.SetUseDirectDraw(0);
+    window.SetChannelCount(16);
+    window.SetSplit(16, 0);
+    window.Create(nullptr, {0, 0, 640, 448});
+    show(window);
+    raster = OnScreen(window).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(window.DirectDrawActive());
+  }
+  {
+    auto window = MakeWindow(0, 16, 16);
+    ASSERT_TRUE(window->DirectDrawActive());
+    show(*window);
+    gl = OnScreen(*window).convertToFormat(QImage::Format_RGB32);
+  }
+  ASSERT_EQ(raster.size(), QSize(640, 448));
+  ASSERT_EQ(gl.size(), raster.size());
+  // The pictures convert alike; the labels' smoothed edges are blended by OpenGL on one path
+  // and by the raster painter on the other, which may round a step apart.
+  int wrong = 0, rounded = 0;
+  for (int y = 0; y < raster.height(); ++y)
+    for (int x = 0; x < raster.width(); ++x) {
+      const QColor r = Pixel(raster, x, y), g = Pixel(gl, x, y);
+      if (!Near(r, g, 2)) ++wrong;
+      else if (r != g) ++rounded;
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LT(rounded, 640 * 448 / 20) << "more than the labels' edges differ";
 }
 
 TEST(GlLayoutTest, FramebufferChannelsGiveTheLayout) {

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <memory>
 
@@ -37,6 +38,10 @@ class VideoWindowTest : public ::testing::Test {
   void UseChannels(int count, int split) {
     window_->SetChannelCount(count);
     ASSERT_TRUE(window_->SetSplit(split, 0));
+  }
+
+  bool SetSplitAndShow(int split, stream::FrameTime t) {
+    return window_->SetSplit(split, 0) && Show(0, test::kGrey, 320, 224, t);
   }
 
   bool Show(int channel, test::Yuv c, int w = 320, int h = 224, stream::FrameTime t = {}) {
@@ -182,6 +187,57 @@ TEST_F(VideoWindowTest, LongLabelStaysInsideItsCell) {
   const QImage image = window_->BackSurfaceImage();
   ExpectCellColour(image, cells[1], Qt::black);
   EXPECT_NE(image.copy(0, 0, cells[0].right, 24), QImage(image.copy(0, 40, cells[0].right, 24)));
+}
+
+// The columns and rows in which a cell shows the label's text colour.
+QRect TextExtent(const QImage& image, const engine::Rect& cell, QColor text) {
+  QRect extent;
+  for (int y = cell.top; y < cell.bottom; ++y)
+    for (int x = cell.left; x < cell.right; ++x)
+      if (Pixel(image, x, y) == text) extent |= QRect(x, y, 1, 1);
+  return extent;
+}
+
+TEST_F(VideoWindowTest, LabelsShrinkToFitNarrowCellsAndKeepTheirFontInWideOnes) {
+  // "CH1 2026/01/01 00:00:02" in Arial 16 is wider than a split 16 cell of 160 pixels: drawn
+  // smaller it fits whole, the time's last digit included. In a split 4 cell it keeps its size.
+  window_->SetShowLabels(1);
+  window_->SetLabelFont(16, 0, 500, 0, "Arial");
+  window_->SetTextColour({255, 255, 128});
+  const stream::FrameTime t{2026, 1, 4, 1, 0, 0, 2, 0};
+  UseChannels(16, 4);
+  ASSERT_TRUE(Show(0, test::kGrey, 320, 224, t));
+  const QRect wide = TextExtent(window_->BackSurfaceImage(), window_->Layout().cellRect[0], {255, 255, 128});
+  ASSERT_TRUE(SetSplitAndShow(16, t));
+  const engine::Rect cell = window_->Layout().cellRect[0];
+  const QRect narrow = TextExtent(window_->BackSurfaceImage(), cell, {255, 255, 128});
+  ASSERT_FALSE(wide.isEmpty());
+  ASSERT_FALSE(narrow.isEmpty());
+  EXPECT_GT(wide.width(), 160) << "the label at its set size is wider than a split 16 cell";
+  EXPECT_LT(narrow.right(), cell.right - 1) << "the label is cut at the cell's edge";
+  EXPECT_LT(narrow.height(), wide.height());
+}
+
+TEST(LabelFit, LargestSizeThatFitsDownToTenPixels) {
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(16);
+  const QString text = QStringLiteral("CH1 2026/01/01 00:00:02");
+  const int full = QFontMetrics(font).horizontalAdvance(text);
+  const struct {
+    int room;
+    int lowest, highest;  // the size chosen
+  } table[] = {{full + 50, 16, 16}, {full, 16, 16}, {full - 1, 10, 15}, {full * 3 / 4, 10, 13}, {full / 4, 16, 16}};
+  for (const auto& row : table) {
+    const QFont fitted = FitLabelFont(font, text, row.room);
+    EXPECT_GE(fitted.pixelSize(), row.lowest) << row.room;
+    EXPECT_LE(fitted.pixelSize(), row.highest) << row.room;
+    if (fitted.pixelSize() < 16) {
+      EXPECT_LE(QFontMetrics(fitted).horizontalAdvance(text), row.room);
+      QFont larger = fitted;
+      larger.setPixelSize(fitted.pixelSize() + 1);
+      EXPECT_GT(QFontMetrics(larger).horizontalAdvance(text), row.room) << "a larger size fits";
+    }
+  }
 }
 
 QMouseEvent MouseEventAt(QEvent::Type type, QPoint p, Qt::MouseButton button) {
