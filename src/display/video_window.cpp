@@ -6,7 +6,10 @@
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "codec/colour_convert.h"
 #include "display/gl_back_end.h"
@@ -328,6 +331,8 @@ int VideoWindow::GetUseDirectDraw() const {
 
 void VideoWindow::SetExportMode(int on) {
   std::lock_guard<std::recursive_mutex> g(lock_);
+  // Pictures handed over before the export ends still belong to it.
+  if (!on && queueCount_ > 0 && OnUiThread()) DrawHandedOver();
   exportMode_ = on;
   if (on) {
     if (exportBuffer_.empty()) exportBuffer_.resize(kExportBufferBytes);
@@ -387,6 +392,7 @@ void VideoWindow::PresentNow() {
   if (directDrawActive_ || handedOver_ != 0 || queueCount_ != 0 || redrawHandedOver_) {
     DrawHandedOver();
     presented = directDrawActive_ && gl_ && gl_->Begin() && gl_->Present();
+    if (presented) NoteFirstPicture();
   }
   // Cleared only now, under the lock: the drawing above asks for a present itself, and a picture
   // handed over after this point asks again.
@@ -398,6 +404,18 @@ void VideoWindow::paintEvent(QPaintEvent*) {
   std::lock_guard<std::recursive_mutex> g(lock_);
   QPainter painter(this);
   painter.drawImage(0, 0, raster_.BackImage());
+  NoteFirstPicture();
+}
+
+void VideoWindow::NoteFirstPicture() {
+  // For measuring launch to first picture from outside: ORVANE_TRACE_FIRST_PICTURE makes the
+  // first presentation that holds a picture print the wall-clock time (ns) on standard error.
+  static bool noted = std::getenv("ORVANE_TRACE_FIRST_PICTURE") == nullptr;
+  if (noted || std::find(hasPicture_.begin(), hasPicture_.end(), 1) == hasPicture_.end()) return;
+  noted = true;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  std::fprintf(stderr, "first picture %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
 }
 
 void VideoWindow::showEvent(QShowEvent* event) {

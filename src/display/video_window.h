@@ -135,6 +135,7 @@ class VideoWindow : public QWidget, public engine::VideoDisplay {
   // Invoked by name from workers: nothing of theirs passes through Qt's event queue but the call.
   Q_INVOKABLE void PresentNow();
   bool OnUiThread() const;
+  void NoteFirstPicture();
   bool BuildSurfaces();
   void ReleaseSurfaces();
   bool ShowFrameGl(int channel);

@@ -310,6 +310,9 @@ TEST_F(VideoWindowTest, ExportFrameIsWrittenWhenAChannelRepeats) {
   ASSERT_TRUE(Show(3, test::kWhite));
   ASSERT_TRUE(Show(3, test::kRed));
   EXPECT_EQ(writer.GetVideoFrames(), 2);
+  // The export neither changes the user's choice of path nor makes an OpenGL object.
+  EXPECT_EQ(window_->GetUseDirectDraw(), 0);
+  EXPECT_FALSE(window_->HasOpenGlObjects());
   window_->SetExportMode(0);
   ASSERT_EQ(writer.Close(), avi::AviStatus::kDone);
 
