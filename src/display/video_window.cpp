@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -420,8 +421,12 @@ void VideoWindow::NoteFirstPicture() {
 
 void VideoWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  std::lock_guard<std::recursive_mutex> g(lock_);
-  if (recreateSurfaces_ && GlWanted() && BuildSurfaces()) RedrawAll();
+  // The first picture goes out through raster; making the OpenGL window and context (loading the
+  // driver, compiling its shaders) waits until the event loop has had its turn.
+  QTimer::singleShot(0, this, [this] {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    if (isVisible() && recreateSurfaces_ && GlWanted() && BuildSurfaces()) RedrawAll();
+  });
 }
 
 void VideoWindow::resizeEvent(QResizeEvent* event) {
