@@ -177,8 +177,11 @@ QString PresentationText(bool openGlActive, int useDirectDraw) {
   if (OpenGlChoiceFromEnvironment() == OpenGlChoice::Off) return QStringLiteral("In use: raster (OpenGL is switched off)");
   const RendererStatus r = CurrentRenderer();
   switch (r.answer) {
-    case RendererAnswer::Software:
-      return QStringLiteral("In use: raster (OpenGL here is software: %1)").arg(QString::fromStdString(r.renderer));
+    case RendererAnswer::Software: {
+      // The renderer's name without its details: "llvmpipe (LLVM 15.0.6, 256 bits)" is llvmpipe.
+      const std::string name = r.renderer.substr(0, r.renderer.find(" ("));
+      return QStringLiteral("In use: raster (OpenGL is software: %1)").arg(QString::fromStdString(name));
+    }
     case RendererAnswer::Unavailable:
       return QStringLiteral("In use: raster (no OpenGL)");
     case RendererAnswer::Pending:

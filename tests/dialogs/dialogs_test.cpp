@@ -56,7 +56,7 @@ TEST_F(Dialogs, AboutShowsTheVersions) {
 }
 
 TEST_F(Dialogs, ThePresentationPathShowsBesideTheCheckBoxAndInTheAboutBox) {
-  const QString text = QStringLiteral("In use: raster (OpenGL here is software: llvmpipe)");
+  const QString text = QStringLiteral("In use: raster (OpenGL is software: llvmpipe)");
   auto besideTheBox = [&](QDialog& dialog, QCheckBox* box, QLabel* label) {
     dialog.show();
     ASSERT_NE(label, nullptr);

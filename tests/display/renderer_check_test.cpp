@@ -97,7 +97,7 @@ TEST_F(PathChoiceTest, ASoftwareRendererSelectsRasterWithTheSettingStillOne) {
   EXPECT_FALSE(window->DirectDrawActive());
   EXPECT_FALSE(window->HasOpenGlObjects());
   EXPECT_EQ(window->GetUseDirectDraw(), 1);
-  EXPECT_TRUE(window->PresentationText().contains(QStringLiteral("software"))) << window->PresentationText().toStdString();
+  EXPECT_EQ(window->PresentationText(), QStringLiteral("In use: raster (OpenGL is software: llvmpipe)"));
   ShowAndCheckPicture(*window);
 
   // Switching the option off and on again changes nothing of that.
