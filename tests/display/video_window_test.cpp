@@ -13,6 +13,9 @@
 #include "audio/discard_audio_device.h"
 #include "avi/ffmpeg_tools.h"
 #include "display/picture_fixture.h"
+#ifdef ORVANE_DISPLAY_TEST_OPENGL
+#include "display/xvfb_environment.h"
+#endif
 #include "engine/playback_engine.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -25,14 +28,29 @@ using test::Converted;
 using test::FlatPicture;
 using test::Pixel;
 
+#ifdef ORVANE_DISPLAY_TEST_OPENGL
+constexpr bool kOpenGl = true;
+#else
+constexpr bool kOpenGl = false;
+#endif
+// A cell that never had a picture: black on the raster path; on the OpenGL path the back
+// surface keeps the dark grey it was built with until a clear blackens it.
+const QColor kEmptyCell = kOpenGl ? QColor(10, 10, 10) : QColor(Qt::black);
+
 class VideoWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     window_ = std::make_unique<VideoWindow>();
+#ifdef ORVANE_DISPLAY_TEST_OPENGL
+    ORVANE_REQUIRE_X_SERVER();
+    window_->SetUseDirectDraw(1);
+#else
     window_->SetUseDirectDraw(0);
+#endif
     window_->resize(640, 448);
     window_->Create(&messages_, {0, 0, 640, 448});
     test::ProcessEvents();
+    ASSERT_EQ(window_->DirectDrawActive(), kOpenGl);
   }
 
   void UseChannels(int count, int split) {
@@ -67,7 +85,7 @@ TEST_F(VideoWindowTest, PictureFillsItsCellAndNothingElse) {
   QImage image = window_->BackSurfaceImage();
   ASSERT_EQ(image.size(), QSize(640, 448));
   ExpectCellColour(image, cells[0], Converted(test::kRed));
-  for (int i = 1; i < 4; ++i) ExpectCellColour(image, cells[i], Qt::black);
+  for (int i = 1; i < 4; ++i) ExpectCellColour(image, cells[i], kEmptyCell);
 
   // A 640 x 272 picture of another channel changes only that channel's cell.
   ASSERT_TRUE(Show(3, test::kGreen, 640, 272));
@@ -185,7 +203,7 @@ TEST_F(VideoWindowTest, LongLabelStaysInsideItsCell) {
   const auto cells = window_->Layout().cellRect;
   ASSERT_TRUE(Show(0, test::kGrey, 320, 224, {2024, 5, 0, 6, 7, 8, 9, 0}));
   const QImage image = window_->BackSurfaceImage();
-  ExpectCellColour(image, cells[1], Qt::black);
+  ExpectCellColour(image, cells[1], kEmptyCell);
   EXPECT_NE(image.copy(0, 0, cells[0].right, 24), QImage(image.copy(0, 40, cells[0].right, 24)));
 }
 
@@ -269,6 +287,7 @@ TEST_F(VideoWindowTest, DoubleClickTogglesSingleViewAndTellsTheMainWindow) {
 }
 
 TEST_F(VideoWindowTest, ManyPicturesMakeOneRepaint) {
+  if (kOpenGl) GTEST_SKIP() << "the OpenGL path presents by swapping its own window, not by painting the widget";
   class PaintCounter : public QObject {
    public:
     int paints = 0;
@@ -311,8 +330,8 @@ TEST_F(VideoWindowTest, ExportFrameIsWrittenWhenAChannelRepeats) {
   ASSERT_TRUE(Show(3, test::kRed));
   EXPECT_EQ(writer.GetVideoFrames(), 2);
   // The export neither changes the user's choice of path nor makes an OpenGL object.
-  EXPECT_EQ(window_->GetUseDirectDraw(), 0);
-  EXPECT_FALSE(window_->HasOpenGlObjects());
+  EXPECT_EQ(window_->GetUseDirectDraw(), kOpenGl ? 1 : 0);
+  EXPECT_EQ(window_->HasOpenGlObjects(), kOpenGl);
   window_->SetExportMode(0);
   ASSERT_EQ(writer.Close(), avi::AviStatus::kDone);
 
