@@ -124,7 +124,6 @@ extern "C" const char* __tsan_default_suppressions() {
          "called_from_lib:libQt6Gui.so.6\n"
          "called_from_lib:libQt6Widgets.so.6\n"
          "called_from_lib:libQt6OpenGL.so.6\n"
-         "called_from_lib:libQt6OpenGLWidgets.so.6\n"
          "called_from_lib:libQt6XcbQpa.so.6\n"
          "called_from_lib:libQt6DBus.so.6\n"
          "called_from_lib:libqxcb-glx-integration.so\n"
