@@ -190,6 +190,7 @@ void MainWindow::RunCommand(int id) {
       v.repeat = engine->GetRepeat();
       v.timeFormat = FromLocal8(engine->GetTimeFormat());
       v.useDirectDraw = engine->GetUseDirectDraw();
+      v.presentation = videoWindow->PresentationText();
       OptionsDialog dialog(v, this);
       if (dialog.exec() != QDialog::Accepted) return;
       const OptionsValues& r = dialog.Values();
@@ -207,6 +208,7 @@ void MainWindow::RunCommand(int id) {
       v.alwaysOnTop = alwaysOnTop;
       v.autoReconnect = engine->GetAutoReconnect();
       v.useDirectDraw = engine->GetUseDirectDraw();
+      v.presentation = videoWindow->PresentationText();
       v.ddnsAddress = FromLocal8(ddnsAddress);
       v.ddnsPort = static_cast<uint32_t>(ddnsPort);
       v.recordingFolder = FromLocal8(recordingFolder);
@@ -228,6 +230,7 @@ void MainWindow::RunCommand(int id) {
     }
     case ID_APP_ABOUT: {
       AboutDialog dialog(this);
+      dialog.SetPresentation(videoWindow->PresentationText());
       dialog.exec();
       break;
     }

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <cerrno>
 #include <memory>
@@ -13,6 +14,9 @@
 #include "audio/discard_audio_device.h"
 #include "avi/ffmpeg_tools.h"
 #include "display/picture_fixture.h"
+#ifdef ORVANE_DISPLAY_TEST_OPENGL
+#include "display/xvfb_environment.h"
+#endif
 #include "engine/playback_engine.h"
 #include "platform/clock.h"
 #include "support/run_command.h"
@@ -26,19 +30,38 @@ using test::Converted;
 using test::FlatPicture;
 using test::Pixel;
 
+#ifdef ORVANE_DISPLAY_TEST_OPENGL
+constexpr bool kOpenGl = true;
+#else
+constexpr bool kOpenGl = false;
+#endif
+// A cell that never had a picture: black on the raster path; on the OpenGL path the back
+// surface keeps the dark grey it was built with until a clear blackens it.
+const QColor kEmptyCell = kOpenGl ? QColor(10, 10, 10) : QColor(Qt::black);
+
 class VideoWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     window_ = std::make_unique<VideoWindow>();
+#ifdef ORVANE_DISPLAY_TEST_OPENGL
+    ORVANE_REQUIRE_X_SERVER();
+    window_->SetUseDirectDraw(1);
+#else
     window_->SetUseDirectDraw(0);
+#endif
     window_->resize(640, 448);
     window_->Create(&messages_, {0, 0, 640, 448});
     test::ProcessEvents();
+    ASSERT_EQ(window_->DirectDrawActive(), kOpenGl);
   }
 
   void UseChannels(int count, int split) {
     window_->SetChannelCount(count);
     ASSERT_TRUE(window_->SetSplit(split, 0));
+  }
+
+  bool SetSplitAndShow(int split, stream::FrameTime t) {
+    return window_->SetSplit(split, 0) && Show(0, test::kGrey, 320, 224, t);
   }
 
   bool Show(int channel, test::Yuv c, int w = 320, int h = 224, stream::FrameTime t = {}) {
@@ -64,7 +87,7 @@ TEST_F(VideoWindowTest, PictureFillsItsCellAndNothingElse) {
   QImage image = window_->BackSurfaceImage();
   ASSERT_EQ(image.size(), QSize(640, 448));
   ExpectCellColour(image, cells[0], Converted(test::kRed));
-  for (int i = 1; i < 4; ++i) ExpectCellColour(image, cells[i], Qt::black);
+  for (int i = 1; i < 4; ++i) ExpectCellColour(image, cells[i], kEmptyCell);
 
   // A 640 x 272 picture of another channel changes only that channel's cell.
   ASSERT_TRUE(Show(3, test::kGreen, 640, 272));
@@ -182,8 +205,59 @@ TEST_F(VideoWindowTest, LongLabelStaysInsideItsCell) {
   const auto cells = window_->Layout().cellRect;
   ASSERT_TRUE(Show(0, test::kGrey, 320, 224, {2024, 5, 0, 6, 7, 8, 9, 0}));
   const QImage image = window_->BackSurfaceImage();
-  ExpectCellColour(image, cells[1], Qt::black);
+  ExpectCellColour(image, cells[1], kEmptyCell);
   EXPECT_NE(image.copy(0, 0, cells[0].right, 24), QImage(image.copy(0, 40, cells[0].right, 24)));
+}
+
+// The columns and rows in which a cell shows the label's text colour.
+QRect TextExtent(const QImage& image, const engine::Rect& cell, QColor text) {
+  QRect extent;
+  for (int y = cell.top; y < cell.bottom; ++y)
+    for (int x = cell.left; x < cell.right; ++x)
+      if (Pixel(image, x, y) == text) extent |= QRect(x, y, 1, 1);
+  return extent;
+}
+
+TEST_F(VideoWindowTest, LabelsShrinkToFitNarrowCellsAndKeepTheirFontInWideOnes) {
+  // "CH1 2026/01/01 00:00:02" in Arial 16 is wider than a split 16 cell of 160 pixels: drawn
+  // smaller it fits whole, the time's last digit included. In a split 4 cell it keeps its size.
+  window_->SetShowLabels(1);
+  window_->SetLabelFont(16, 0, 500, 0, "Arial");
+  window_->SetTextColour({255, 255, 128});
+  const stream::FrameTime t{2026, 1, 4, 1, 0, 0, 2, 0};
+  UseChannels(16, 4);
+  ASSERT_TRUE(Show(0, test::kGrey, 320, 224, t));
+  const QRect wide = TextExtent(window_->BackSurfaceImage(), window_->Layout().cellRect[0], {255, 255, 128});
+  ASSERT_TRUE(SetSplitAndShow(16, t));
+  const engine::Rect cell = window_->Layout().cellRect[0];
+  const QRect narrow = TextExtent(window_->BackSurfaceImage(), cell, {255, 255, 128});
+  ASSERT_FALSE(wide.isEmpty());
+  ASSERT_FALSE(narrow.isEmpty());
+  EXPECT_GT(wide.width(), 160) << "the label at its set size is wider than a split 16 cell";
+  EXPECT_LT(narrow.right(), cell.right - 1) << "the label is cut at the cell's edge";
+  EXPECT_LT(narrow.height(), wide.height());
+}
+
+TEST(LabelFit, LargestSizeThatFitsDownToTenPixels) {
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(16);
+  const QString text = QStringLiteral("CH1 2026/01/01 00:00:02");
+  const int full = QFontMetrics(font).horizontalAdvance(text);
+  const struct {
+    int room;
+    int lowest, highest;  // the size chosen
+  } table[] = {{full + 50, 16, 16}, {full, 16, 16}, {full - 1, 10, 15}, {full * 3 / 4, 10, 13}, {full / 4, 16, 16}};
+  for (const auto& row : table) {
+    const QFont fitted = FitLabelFont(font, text, row.room);
+    EXPECT_GE(fitted.pixelSize(), row.lowest) << row.room;
+    EXPECT_LE(fitted.pixelSize(), row.highest) << row.room;
+    if (fitted.pixelSize() < 16) {
+      EXPECT_LE(QFontMetrics(fitted).horizontalAdvance(text), row.room);
+      QFont larger = fitted;
+      larger.setPixelSize(fitted.pixelSize() + 1);
+      EXPECT_GT(QFontMetrics(larger).horizontalAdvance(text), row.room) << "a larger size fits";
+    }
+  }
 }
 
 QMouseEvent MouseEventAt(QEvent::Type type, QPoint p, Qt::MouseButton button) {
@@ -215,6 +289,7 @@ TEST_F(VideoWindowTest, DoubleClickTogglesSingleViewAndTellsTheMainWindow) {
 }
 
 TEST_F(VideoWindowTest, ManyPicturesMakeOneRepaint) {
+  if (kOpenGl) GTEST_SKIP() << "the OpenGL path presents by swapping its own window, not by painting the widget";
   class PaintCounter : public QObject {
    public:
     int paints = 0;
@@ -267,6 +342,9 @@ TEST_F(VideoWindowTest, ExportFramesFollowTheClockAndTheLatestCompositionWins) {
   EXPECT_EQ(writer.GetVideoFrames(), 1);
   // The capture lasts 120 ms: three frames, the last composition repeated to the end.
   clock.now += 70;
+  // The export neither changes the user's choice of path nor makes an OpenGL object.
+  EXPECT_EQ(window_->GetUseDirectDraw(), kOpenGl ? 1 : 0);
+  EXPECT_EQ(window_->HasOpenGlObjects(), kOpenGl);
   window_->SetExportMode(0);
   EXPECT_EQ(writer.GetVideoFrames(), 3);
   ASSERT_EQ(writer.Close(), avi::AviStatus::kDone);

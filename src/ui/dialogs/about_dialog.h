@@ -16,6 +16,11 @@ inline constexpr const char* kReleaseNumber = ORVANE_RELEASE;
 class AboutDialog : public QDialog {
  public:
   explicit AboutDialog(QWidget* parent = nullptr);
+  // The line saying which presentation path draws the video.
+  void SetPresentation(const QString& text);
+
+ private:
+  QLabel* presentation_;
 };
 
 }  // namespace orvane::ui
