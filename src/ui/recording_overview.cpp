@@ -65,6 +65,14 @@ RecordingOverview::RecordingOverview(engine::PlaybackEngine& engine, QWidget* pa
   layout->addWidget(progress_);
   canvas_ = new OverviewCanvas(*this, timeline_);
   layout->addWidget(canvas_, 1);
+  auto* legend = new QLabel(
+      QStringLiteral("<span style=\"color:#2e9e4f\">&#9632;</span> recorded &nbsp; "
+                     "<span style=\"color:#aaaaaa\">&#9632;</span> gap &nbsp; "
+                     "<span style=\"color:#d22222\">|</span> bad blocks &nbsp; "
+                     "<span style=\"color:#1f4fd8\">|</span> playing &nbsp;&nbsp; "
+                     "click: go there &nbsp; wheel: zoom &nbsp; drag: pan"),
+      this);
+  layout->addWidget(legend);
   auto* hashRow = new QHBoxLayout;
   hashes_ = new QLabel(this);
   hashes_->setTextInteractionFlags(Qt::TextSelectableByMouse);
