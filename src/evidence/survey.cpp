@@ -225,11 +225,15 @@ class ChunkPipe final : public platform::RandomAccessData {
       Stop();
       return false;
     }
-    if (!WaitFor(i)) return false;
-    const uint8_t* slot = slots_[i % kSlots].get();
-    const size_t whole = ChunkBytes(i) / stream::kBlockSize * stream::kBlockSize;
-    for (size_t b = 0; b < whole; b += stream::kBlockSize) tally_.Add(slot + b, i * kChunkSize + b);
-    tallied_ = i + 1;
+    // In order, so that no chunk goes uncounted even if a read skipped ahead.
+    while (tallied_ <= i) {
+      const uint64_t k = tallied_;
+      if (!WaitFor(k)) return false;
+      const uint8_t* slot = slots_[k % kSlots].get();
+      const size_t whole = ChunkBytes(k) / stream::kBlockSize * stream::kBlockSize;
+      for (size_t b = 0; b < whole; b += stream::kBlockSize) tally_.Add(slot + b, k * kChunkSize + b);
+      tallied_ = k + 1;
+    }
     return true;
   }
 
