@@ -228,6 +228,9 @@ class ChunkPipe final : public platform::RandomAccessData {
     // In order, so that no chunk goes uncounted even if a read skipped ahead.
     while (tallied_ <= i) {
       const uint64_t k = tallied_;
+      // What lies before k was copied already (reads go forward): let it go, or a long skip
+      // would wait for slots it holds itself.
+      ReleaseBelow(k);
       if (!WaitFor(k)) return false;
       const uint8_t* slot = slots_[k % kSlots].get();
       const size_t whole = ChunkBytes(k) / stream::kBlockSize * stream::kBlockSize;
