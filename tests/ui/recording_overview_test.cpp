@@ -227,5 +227,31 @@ TEST_F(OverviewWindow, TheKeptSurveyMakesTheSecondOpeningInstantUntilTheSourceCh
   ASSERT_TRUE(Until([&] { return Overview() == nullptr; }));
 }
 
+// The real program on a private X server: Ctrl+T opens the window, whose survey is kept in the
+// cache folder and whose rows are drawn.
+TEST(OverviewOnX, CtrlTOpensTheWindowAndItsRowsAreDrawn) {
+  for (const char* tool : {"xvfb-run", "Xvfb", "xdotool", "ffmpeg"})
+    if (test::RunCommand({"/bin/sh", "-c", std::string("command -v ") + tool}).exitCode != 0)
+      GTEST_SKIP() << tool << " is not installed: no X server for the viewer";
+  test::TempDir dir;
+  const std::string recording = dir.File("demo.QRF"), shot = dir.File("overview.png");
+  ASSERT_EQ(test::RunCommand({ORVANE_QRF_PATH, "synth", "--out", recording, "--seconds", "6"}).exitCode, 0);
+  const auto run = test::RunCommand(
+      {"/usr/bin/env", "XDG_CONFIG_HOME=" + dir.File("config"), "XDG_CACHE_HOME=" + dir.File("cache"),
+       "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
+       std::string(ORVANE_SOURCE_DIR) + "/scripts/overview-screenshot", ORVANE_VIEWER_PATH, recording, shot});
+  if (run.out.find("overview") == std::string::npos && run.err.find("xvfb-run: error") != std::string::npos)
+    GTEST_SKIP() << "no X server could start: " << run.err;
+  ASSERT_NE(run.out.find("screenshot"), std::string::npos) << run.out << run.err;
+  EXPECT_NE(run.out.find("kept " + dir.File("cache") + "/orvane-viewer/"), std::string::npos) << run.out;
+  const QImage image(QString::fromStdString(shot));
+  ASSERT_FALSE(image.isNull());
+  int green = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y) == QColor(0x2e, 0x9e, 0x4f)) ++green;
+  EXPECT_GT(green, image.width() * image.height() / 5) << "sixteen rows of recorded segments";
+}
+
 }  // namespace
 }  // namespace orvane::ui
