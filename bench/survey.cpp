@@ -9,10 +9,12 @@
 // page cache.
 //
 // Counters of BM_Survey: vs_md5 (its throughput over the MD5's; the survey's target is 0.9 or
-// more), peak_rss_MiB (the process's peak resident memory after the survey: flat, whatever the
-// size), plain_read_GBps beside it.
+// more), cpu_vs_md5 (the CPU time of a survey, all threads, over that of the MD5 alone: what the
+// ratio will be on an idle machine is bounded by it), peak_rss_MiB (the process's peak resident
+// memory after the survey: flat, whatever the size), plain_read_GBps beside it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -111,6 +113,14 @@ double PeakRssMiB() {
   return 0;
 }
 
+// CPU seconds of the whole process so far (every thread): on a busy machine the wall-clock
+// ratio says little, the CPU spent says what a pass costs.
+double ProcessCpuSeconds() {
+  struct rusage u {};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 template <typename Body>
 double Seconds(Body&& body) {
   const auto start = std::chrono::steady_clock::now();
@@ -120,7 +130,7 @@ double Seconds(Body&& body) {
 
 // One plain read and one MD5 of the image, timed once per process, for the counters.
 struct Baseline {
-  double readSeconds = 0, md5Seconds = 0;
+  double readSeconds = 0, md5Seconds = 0, md5Cpu = 0;
   uint64_t bytes = 0;
 };
 const Baseline& Baselines() {
@@ -128,11 +138,13 @@ const Baseline& Baselines() {
     Baseline x;
     ReadAll([](const uint8_t*, size_t) {});  // into the page cache
     x.readSeconds = Seconds([&] { x.bytes = ReadAll([](const uint8_t*, size_t) {}); });
+    const double cpu0 = ProcessCpuSeconds();
     x.md5Seconds = Seconds([&] {
       evidence::Digest md5(evidence::DigestKind::kMd5);
       ReadAll([&](const uint8_t* d, size_t n) { md5.Update(d, n); });
       benchmark::DoNotOptimize(md5.FinishHex());
     });
+    x.md5Cpu = ProcessCpuSeconds() - cpu0;
     return x;
   }();
   return b;
@@ -160,6 +172,7 @@ void BM_Survey(benchmark::State& state) {
   const Baseline& base = Baselines();
   uint64_t bytes = 0;
   double seconds = 0;
+  const double cpu0 = ProcessCpuSeconds();
   for (auto _ : state) {
     evidence::SurveyOptions options;
     options.disk = true;
@@ -176,6 +189,8 @@ void BM_Survey(benchmark::State& state) {
   state.counters["md5_GBps"] = md5Rate / 1e9;
   state.counters["plain_read_GBps"] = base.bytes / base.readSeconds / 1e9;
   state.counters["peak_rss_MiB"] = PeakRssMiB();
+  // CPU per pass over the MD5's alone: below 2 the survey fits two cores beside the MD5.
+  state.counters["cpu_vs_md5"] = (ProcessCpuSeconds() - cpu0) / state.iterations() / base.md5Cpu;
   state.counters["image_MiB"] = static_cast<double>(base.bytes >> 20);
 }
 
