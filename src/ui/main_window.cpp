@@ -122,6 +122,7 @@ const MenuItem kPlayerMenu[] = {
     {ID_OPEN_DISK, "Open &Disk..."},
     {ID_CLOSE_SOURCE, "Close"},
     {ID_GO_TO_TIME, "&Go to Time...\tCtrl+G"},
+    {ID_RECORDING_OVERVIEW, "Recording &Overview...\tCtrl+T"},
     {0, nullptr},
     {ID_SHOW_TIME, "Show &Time"},
     {ID_ALWAYS_ON_TOP, "Always on top"},
@@ -160,6 +161,7 @@ const MenuItem kClientMenu[] = {
     {ID_MODE_CLIENT, "Client(&L)"},
     {0, nullptr},
     {ID_CONNECT, "&Connect..."},
+    {ID_RECORDING_OVERVIEW, "Recording &Overview...\tCtrl+T"},
     {0, nullptr},
     {-1, "Dvr Control"},
     {ID_DVR_PAUSE, "Pause"},
@@ -207,6 +209,7 @@ struct Accelerator {
 const Accelerator kAccelerators[] = {
     {"Ctrl+C", ID_CLOSE_SOURCE}, {"Ctrl+F", ID_NORMAL},   {"Ctrl+N", ID_NEXT_FRAME}, {"Ctrl+O", ID_OPEN_FILE},
     {"Ctrl+V", ID_PREVIOUS_FRAME}, {"Ctrl+P", ID_PAUSE}, {"F10", ID_APP_ABOUT}, {"Ctrl+G", ID_GO_TO_TIME},
+    {"Ctrl+T", ID_RECORDING_OVERVIEW},
 };
 
 }  // namespace

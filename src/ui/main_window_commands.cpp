@@ -5,6 +5,7 @@
 #include "platform/socket.h"
 
 #include "ui/main_window.h"
+#include "ui/recording_overview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -124,6 +125,9 @@ void MainWindow::RunCommand(int id) {
       SeekToTime(*engine, dialog.Time());
       break;
     }
+    case ID_RECORDING_OVERVIEW:
+      ShowRecordingOverview(this, *engine);
+      break;
     case ID_SHOW_TIME:
       engine->SetShowTime(engine->GetShowTime() != 0 ? 0 : 1);
       break;
