@@ -10,10 +10,8 @@
 #include "evidence/survey.h"
 #include "evidence/survey_report.h"
 #include "source_options.h"
+#include "version.h"
 
-#ifndef QRF_VERSION
-#define QRF_VERSION "unknown"
-#endif
 
 namespace qrf {
 namespace {
@@ -68,7 +66,7 @@ int RunSurvey(const std::vector<std::string>& argv) {
   const auto html = args.Get("html");
 
   evidence::SurveyProvenance provenance;
-  provenance.toolVersion = QRF_VERSION;
+  provenance.toolVersion = std::string("qrf ") + ORVANE_RELEASE;
   provenance.commandLine = "qrf survey";
   for (const auto& a : argv) provenance.commandLine += " " + ShellWord(a);
   provenance.gapSeconds = options.gapSeconds;
