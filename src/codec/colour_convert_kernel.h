@@ -76,4 +76,12 @@ void YuvToXrgb32Sse2(uint8_t* destination, const uint8_t* picture, int width, in
 void YuvToBgr24BottomUpSse2(uint8_t* destination, const uint8_t* picture, int width, int height);
 #endif
 
+// Built with a function-level target on any x86-64 compiler we support; run only where the
+// processor flags carry AVX2.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ORVANE_COLOUR_AVX2 1
+void YuvToXrgb32Avx2(uint8_t* destination, const uint8_t* picture, int width, int height);
+void YuvToBgr24BottomUpAvx2(uint8_t* destination, const uint8_t* picture, int width, int height);
+#endif
+
 }  // namespace orvane::codec::detail

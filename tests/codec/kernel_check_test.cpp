@@ -46,7 +46,7 @@ struct Guarded {
 // "auto" (one of the others).
 std::vector<platform::CpuLevel> MachineLevels() {
   std::vector<platform::CpuLevel> out;
-  const uint32_t processor = platform::CpuidLeaf1Edx();
+  const uint32_t processor = platform::ProcessorFlags();
   for (const platform::CpuLevel& level : platform::CpuLevels())
     if (level.mask != 0 && level.name != "auto" && (processor & level.mask) == level.mask) out.push_back(level);
   return out;
@@ -240,19 +240,22 @@ const std::vector<Kernel>& Kernels() {
 }
 
 TEST(KernelCheck, EveryKernelAtEveryLevelMatchesItsPortableTwin) {
-  int compared = 0;
+  int compared = 0, comparedAtSse2 = 0;
   for (const platform::CpuLevel& level : MachineLevels()) {
     const std::string levelName(level.name);
     for (const Kernel& k : Kernels()) {
       SCOPED_TRACE(std::string(k.name) + " at " + levelName);
-      if (k.check(level.mask, levelName.c_str())) ++compared;
+      if (k.check(level.mask, levelName.c_str())) {
+        ++compared;
+        comparedAtSse2 += levelName == "sse2";
+      }
       if (::testing::Test::HasFatalFailure()) return;
     }
   }
   if (compared == 0) GTEST_SKIP() << "this machine and build have no processor-specific kernels";
 #if defined(__x86_64__)
   // Every x86-64 processor has SSE2, and this build carries SSE2 forms of every kernel above.
-  EXPECT_EQ(compared, static_cast<int>(Kernels().size()));
+  EXPECT_EQ(comparedAtSse2, static_cast<int>(Kernels().size()));
 #endif
 }
 
