@@ -253,7 +253,8 @@ ReverseConverter ReverseConverterFor(SurfaceFormat format) {
 
 ColourIsa SelectColourIsa(uint32_t cpuFlags) {
   if (!(cpuFlags & platform::kCpuSse2)) return ColourIsa::Portable;
-  return (cpuFlags & platform::kCpuAvx2) ? ColourIsa::Avx2 : ColourIsa::Sse2;
+  if (!(cpuFlags & platform::kCpuAvx2)) return ColourIsa::Sse2;
+  return (cpuFlags & platform::kCpuAvx512) ? ColourIsa::Avx512 : ColourIsa::Avx2;
 }
 
 void InitColourDsp(ColourDsp& dsp, uint32_t cpuFlags) {
@@ -270,6 +271,10 @@ void InitColourDsp(ColourDsp& dsp, uint32_t cpuFlags) {
     dsp.yuvToBgr24BottomUp = detail::YuvToBgr24BottomUpAvx2;
     dsp.yuvToXrgb32 = detail::YuvToXrgb32Avx2;
   }
+#endif
+#if defined(ORVANE_COLOUR_AVX512)
+  // The 32-bit converter keeps its AVX2 form: the wider one measured no faster.
+  if (SelectColourIsa(cpuFlags) >= ColourIsa::Avx512) dsp.yuvToBgr24BottomUp = detail::YuvToBgr24BottomUpAvx512;
 #endif
 #if !defined(ORVANE_COLOUR_SSE2) && !defined(ORVANE_COLOUR_AVX2)
   (void)cpuFlags;

@@ -262,6 +262,8 @@ TEST(ColourConvertVariants, SelectionFollowsProcessorFlags) {
   EXPECT_EQ(SelectColourIsa(1u << 25 | 1u << 23), ColourIsa::Portable);  // MMX and SSE only
   EXPECT_EQ(SelectColourIsa(1u << 26), ColourIsa::Sse2);
   EXPECT_EQ(SelectColourIsa(platform::kCpuSse2 | platform::kCpuAvx2), ColourIsa::Avx2);
+  EXPECT_EQ(SelectColourIsa(platform::kCpuSse2 | platform::kCpuAvx2 | platform::kCpuAvx512), ColourIsa::Avx512);
+  EXPECT_EQ(SelectColourIsa(platform::kCpuSse2 | platform::kCpuAvx512), ColourIsa::Sse2);
   EXPECT_EQ(SelectColourIsa(platform::kCpuAvx2), ColourIsa::Portable);  // a mask without SSE2 wins
 
   ColourDsp portable{};
