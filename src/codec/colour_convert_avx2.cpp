@@ -31,12 +31,14 @@ struct ChromaOffsets {  // per-pixel offsets of 32 pixels, in the lane order of 
 // pixels 16-23 and 24-31: the same order as the luma unpacked against zero.
 ORVANE_AVX2 ChromaOffsets Offsets(const uint8_t* cb, const uint8_t* cr) {
   const __m256i bias = _mm256_set1_epi16(128);
-  const __m256i u = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cb))), bias);
-  const __m256i v = _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cr))), bias);
+  const __m256i u =
+      _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cb))), bias);
+  const __m256i v =
+      _mm256_sub_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cr))), bias);
   const __m256i r = _mm256_mulhi_epi16(_mm256_slli_epi16(v, 6), _mm256_set1_epi16(1436));
   const __m256i b = _mm256_mulhi_epi16(_mm256_slli_epi16(u, 6), _mm256_set1_epi16(1815));
-  const __m256i k = _mm256_set1_epi32(static_cast<int>((static_cast<uint32_t>(static_cast<uint16_t>(-731)) << 16) |
-                                                       static_cast<uint16_t>(-352)));
+  const __m256i k = _mm256_set1_epi32(static_cast<int>(
+      (static_cast<uint32_t>(static_cast<uint16_t>(-731)) << 16) | static_cast<uint16_t>(-352)));
   const __m256i gl = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(u, v), k), 10);
   const __m256i gh = _mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(u, v), k), 10);
   const __m256i g = _mm256_packs_epi32(gl, gh);  // in-lane: back in square order
@@ -106,8 +108,8 @@ ORVANE_AVX2 void StoreBgr(uint8_t* d, const Rgb32& c) {
 // Runs of sixteen squares go through AVX2, the squares left at the line's end through the table
 // form. `bottomUp` puts picture line k in row H - 1 - k.
 template <size_t Bytes, bool kXrgb>
-__attribute__((target("avx2"))) void Convert(uint8_t* destination, const uint8_t* picture, int width, int height,
-                                             bool bottomUp) {
+__attribute__((target("avx2"))) void Convert(uint8_t* destination, const uint8_t* picture, int width,
+                                             int height, bool bottomUp) {
   if (width <= 0 || height <= 0) return;
   const ChromaTables t = Tables();
   const PicturePlanes p = PlanesOf(picture, width, height);

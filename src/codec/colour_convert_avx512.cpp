@@ -31,12 +31,14 @@ struct ChromaOffsets {  // per-pixel offsets of 64 pixels, in the lane order of 
 // unpacks pair them with the luma of pixels 16k..16k+7 (low) and 16k+8..16k+15 (high).
 ORVANE_AVX512 ChromaOffsets Offsets(const uint8_t* cb, const uint8_t* cr) {
   const __m512i bias = _mm512_set1_epi16(128);
-  const __m512i u = _mm512_sub_epi16(_mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cb))), bias);
-  const __m512i v = _mm512_sub_epi16(_mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cr))), bias);
+  const __m512i u =
+      _mm512_sub_epi16(_mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cb))), bias);
+  const __m512i v =
+      _mm512_sub_epi16(_mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(cr))), bias);
   const __m512i r = _mm512_mulhi_epi16(_mm512_slli_epi16(v, 6), _mm512_set1_epi16(1436));
   const __m512i b = _mm512_mulhi_epi16(_mm512_slli_epi16(u, 6), _mm512_set1_epi16(1815));
-  const __m512i k = _mm512_set1_epi32(static_cast<int>((static_cast<uint32_t>(static_cast<uint16_t>(-731)) << 16) |
-                                                       static_cast<uint16_t>(-352)));
+  const __m512i k = _mm512_set1_epi32(static_cast<int>(
+      (static_cast<uint32_t>(static_cast<uint16_t>(-731)) << 16) | static_cast<uint16_t>(-352)));
   // The zero-masked shift with every lane kept: the plain one's header form reads an undefined
   // vector that GCC 12 reports as maybe uninitialised.
   const __m512i gl = _mm512_maskz_srai_epi32(0xFFFF, _mm512_madd_epi16(_mm512_unpacklo_epi16(u, v), k), 10);
@@ -87,11 +89,14 @@ ORVANE_AVX512 __m512i Part(const Rgb64& c, int part) {
 ORVANE_AVX512 void StoreBgr(uint8_t* d, const Rgb64& c) {
   const __m512i a = Part(c, 0), b = Part(c, 1), e = Part(c, 2);
   // Pieces 0-3: a.l0 b.l0 e.l0 a.l1; 4-7: b.l1 e.l1 a.l2 b.l2; 8-11: e.l2 a.l3 b.l3 e.l3.
-  const __m512i ab0 = _mm512_permutex2var_epi64(a, _mm512_setr_epi64(0, 1, 8, 9, 0, 0, 2, 3), b);  // a0 b0 -- a1
+  const __m512i ab0 =
+      _mm512_permutex2var_epi64(a, _mm512_setr_epi64(0, 1, 8, 9, 0, 0, 2, 3), b);  // a0 b0 -- a1
   const __m512i out0 = _mm512_mask_permutexvar_epi64(ab0, 0x30, _mm512_setr_epi64(0, 0, 0, 0, 0, 1, 0, 0), e);
-  const __m512i be1 = _mm512_permutex2var_epi64(b, _mm512_setr_epi64(2, 3, 10, 11, 0, 0, 4, 5), e);  // b1 e1 -- b2
+  const __m512i be1 =
+      _mm512_permutex2var_epi64(b, _mm512_setr_epi64(2, 3, 10, 11, 0, 0, 4, 5), e);  // b1 e1 -- b2
   const __m512i out1 = _mm512_mask_permutexvar_epi64(be1, 0x30, _mm512_setr_epi64(0, 0, 0, 0, 4, 5, 0, 0), a);
-  const __m512i ea2 = _mm512_permutex2var_epi64(e, _mm512_setr_epi64(4, 5, 14, 15, 0, 0, 6, 7), a);  // e2 a3 -- e3
+  const __m512i ea2 =
+      _mm512_permutex2var_epi64(e, _mm512_setr_epi64(4, 5, 14, 15, 0, 0, 6, 7), a);  // e2 a3 -- e3
   const __m512i out2 = _mm512_mask_permutexvar_epi64(ea2, 0x30, _mm512_setr_epi64(0, 0, 0, 0, 6, 7, 0, 0), b);
   _mm512_storeu_si512(d, out0);
   _mm512_storeu_si512(d + 64, out1);
@@ -100,8 +105,9 @@ ORVANE_AVX512 void StoreBgr(uint8_t* d, const Rgb64& c) {
 
 // Runs of 32 squares go through AVX-512, the squares left at the line's end through the table
 // form. Picture line k goes to row H - 1 - k.
-__attribute__((target(ORVANE_AVX512_TARGET))) void ConvertBgrBottomUp(uint8_t* destination, const uint8_t* picture,
-                                                                      int width, int height) {
+__attribute__((target(ORVANE_AVX512_TARGET))) void ConvertBgrBottomUp(uint8_t* destination,
+                                                                      const uint8_t* picture, int width,
+                                                                      int height) {
   constexpr size_t Bytes = 3;
   if (width <= 0 || height <= 0) return;
   const ChromaTables t = Tables();

@@ -14,7 +14,6 @@
 namespace orvane::codec {
 namespace {
 
-
 // 2^14 * sqrt(2) * cos(k*pi/16) * sqrt(2) * cos(r*pi/16) for the rows r of a group (r = 4
 // for rows 0 and 4), listed as the values for k = 4, 2, 6, 1, 3, 5, 7.
 struct GroupConstants {
@@ -34,15 +33,15 @@ constexpr int16_t Neg(int16_t v) { return static_cast<int16_t>(-v); }
 constexpr RowTable MakeRowTable(GroupConstants g) {
   const int16_t c4 = g.c4, c2 = g.c2, c6 = g.c6, c1 = g.c1, c3 = g.c3, c5 = g.c5, c7 = g.c7;
   return RowTable{{
-      c4, c2, c4, c6, c4, Neg(c6), c4, Neg(c2),            // x0, x2 -> e0 e1 e2 e3
-      c4, c6, Neg(c4), Neg(c2), Neg(c4), c2, c4, Neg(c6),  // x4, x6 -> e0 e1 e2 e3
-      c1, c3, c3, Neg(c7), c5, Neg(c1), c7, Neg(c5),       // x1, x3 -> o0 o1 o2 o3
-      c5, c7, Neg(c1), Neg(c5), c7, c3, c3, Neg(c1),       // x5, x7 -> o0 o1 o2 o3
+      c4, c2, c4,      c6,      c4,      Neg(c6), c4, Neg(c2),  // x0, x2 -> e0 e1 e2 e3
+      c4, c6, Neg(c4), Neg(c2), Neg(c4), c2,      c4, Neg(c6),  // x4, x6 -> e0 e1 e2 e3
+      c1, c3, c3,      Neg(c7), c5,      Neg(c1), c7, Neg(c5),  // x1, x3 -> o0 o1 o2 o3
+      c5, c7, Neg(c1), Neg(c5), c7,      c3,      c3, Neg(c1),  // x5, x7 -> o0 o1 o2 o3
   }};
 }
 
-alignas(16) constexpr std::array<RowTable, 4> kRowTables{
-    MakeRowTable(kRows04), MakeRowTable(kRows17), MakeRowTable(kRows26), MakeRowTable(kRows35)};
+alignas(16) constexpr std::array<RowTable, 4> kRowTables{MakeRowTable(kRows04), MakeRowTable(kRows17),
+                                                         MakeRowTable(kRows26), MakeRowTable(kRows35)};
 constexpr int kGroupOfRow[8] = {0, 1, 2, 3, 0, 3, 2, 1};
 
 // Added to each row's 32-bit sums before the shift by 11.
@@ -50,9 +49,14 @@ struct alignas(16) Rounder {
   int32_t v[4];
 };
 alignas(16) constexpr Rounder kRowRounders[8] = {
-    {{65536, 65536, 65536, 65536}}, {{3597, 3597, 3597, 3597}}, {{2260, 2260, 2260, 2260}},
-    {{1203, 1203, 1203, 1203}},     {{0, 0, 0, 0}},             {{120, 120, 120, 120}},
-    {{512, 512, 512, 512}},         {{512, 512, 512, 512}},
+    {{65536, 65536, 65536, 65536}},
+    {{3597, 3597, 3597, 3597}},
+    {{2260, 2260, 2260, 2260}},
+    {{1203, 1203, 1203, 1203}},
+    {{0, 0, 0, 0}},
+    {{120, 120, 120, 120}},
+    {{512, 512, 512, 512}},
+    {{512, 512, 512, 512}},
 };
 
 struct alignas(16) Lanes {
@@ -77,9 +81,10 @@ inline __m128i Load(const void* p) { return _mm_load_si128(static_cast<const __m
   const __m128i x57 = _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 3, 3, 3));
   __m128i even = _mm_add_epi32(_mm_madd_epi16(x02, Load(table.v)), _mm_madd_epi16(x46, Load(table.v + 8)));
   even = _mm_add_epi32(even, Load(rounder.v));
-  const __m128i odd = _mm_add_epi32(_mm_madd_epi16(x13, Load(table.v + 16)), _mm_madd_epi16(x57, Load(table.v + 24)));
-  const __m128i low = _mm_srai_epi32(_mm_add_epi32(even, odd), 11);   // y0 y1 y2 y3
-  __m128i high = _mm_srai_epi32(_mm_sub_epi32(even, odd), 11);        // y7 y6 y5 y4
+  const __m128i odd =
+      _mm_add_epi32(_mm_madd_epi16(x13, Load(table.v + 16)), _mm_madd_epi16(x57, Load(table.v + 24)));
+  const __m128i low = _mm_srai_epi32(_mm_add_epi32(even, odd), 11);  // y0 y1 y2 y3
+  __m128i high = _mm_srai_epi32(_mm_sub_epi32(even, odd), 11);       // y7 y6 y5 y4
   high = _mm_shuffle_epi32(high, _MM_SHUFFLE(0, 1, 2, 3));
   return _mm_packs_epi32(low, high);
 }
@@ -89,12 +94,12 @@ inline __m128i Load(const void* p) { return _mm_load_si128(static_cast<const __m
   const __m128i tan1 = Load(kTan1.v), tan2 = Load(kTan2.v), tan3m1 = Load(kTan3m1.v), cos4 = Load(kCos4.v);
 
   // Odd half.
-  const __m128i tp17 = _mm_adds_epi16(_mm_mulhi_epi16(x[7], tan1), x[1]);     // x1 + x7 tan1
-  const __m128i tm17 = _mm_subs_epi16(_mm_mulhi_epi16(x[1], tan1), x[7]);     // x1 tan1 - x7
-  const __m128i x3t3 = _mm_adds_epi16(_mm_mulhi_epi16(x[3], tan3m1), x[3]);   // x3 tan3
-  const __m128i x5t3 = _mm_adds_epi16(_mm_mulhi_epi16(x[5], tan3m1), x[5]);   // x5 tan3
-  const __m128i tp35 = _mm_adds_epi16(x[3], x5t3);                            // x3 + x5 tan3
-  const __m128i tm35 = _mm_subs_epi16(x3t3, x[5]);                            // x3 tan3 - x5
+  const __m128i tp17 = _mm_adds_epi16(_mm_mulhi_epi16(x[7], tan1), x[1]);    // x1 + x7 tan1
+  const __m128i tm17 = _mm_subs_epi16(_mm_mulhi_epi16(x[1], tan1), x[7]);    // x1 tan1 - x7
+  const __m128i x3t3 = _mm_adds_epi16(_mm_mulhi_epi16(x[3], tan3m1), x[3]);  // x3 tan3
+  const __m128i x5t3 = _mm_adds_epi16(_mm_mulhi_epi16(x[5], tan3m1), x[5]);  // x5 tan3
+  const __m128i tp35 = _mm_adds_epi16(x[3], x5t3);                           // x3 + x5 tan3
+  const __m128i tm35 = _mm_subs_epi16(x3t3, x[5]);                           // x3 tan3 - x5
   const __m128i b0 = _mm_adds_epi16(tp17, tp35);
   const __m128i b3 = _mm_subs_epi16(tm17, tm35);
   const __m128i t1 = _mm_subs_epi16(tp17, tp35);
@@ -128,7 +133,8 @@ inline __m128i Load(const void* p) { return _mm_load_si128(static_cast<const __m
   const __m128i* rows = reinterpret_cast<const __m128i*>(block);
   __m128i x[8];
   for (int r = 0; r < 8; ++r)
-    x[r] = RowPass(_mm_loadu_si128(rows + r), kRowTables[static_cast<size_t>(kGroupOfRow[r])], kRowRounders[r]);
+    x[r] =
+        RowPass(_mm_loadu_si128(rows + r), kRowTables[static_cast<size_t>(kGroupOfRow[r])], kRowRounders[r]);
   ColumnPass(x, out);
 }
 

@@ -46,10 +46,11 @@ ORVANE_AVX2 __m256i RowPass2(__m256i x, const RowTable& table, const PairRounder
   const __m256i x13 = _mm256_shuffle_epi32(x, _MM_SHUFFLE(1, 1, 1, 1));
   const __m256i x46 = _mm256_shuffle_epi32(x, _MM_SHUFFLE(2, 2, 2, 2));
   const __m256i x57 = _mm256_shuffle_epi32(x, _MM_SHUFFLE(3, 3, 3, 3));
-  __m256i even = _mm256_add_epi32(_mm256_madd_epi16(x02, Broadcast(table.v)), _mm256_madd_epi16(x46, Broadcast(table.v + 8)));
+  __m256i even = _mm256_add_epi32(_mm256_madd_epi16(x02, Broadcast(table.v)),
+                                  _mm256_madd_epi16(x46, Broadcast(table.v + 8)));
   even = _mm256_add_epi32(even, _mm256_load_si256(reinterpret_cast<const __m256i*>(rounder.v)));
-  const __m256i odd =
-      _mm256_add_epi32(_mm256_madd_epi16(x13, Broadcast(table.v + 16)), _mm256_madd_epi16(x57, Broadcast(table.v + 24)));
+  const __m256i odd = _mm256_add_epi32(_mm256_madd_epi16(x13, Broadcast(table.v + 16)),
+                                       _mm256_madd_epi16(x57, Broadcast(table.v + 24)));
   const __m256i low = _mm256_srai_epi32(_mm256_add_epi32(even, odd), 11);
   __m256i high = _mm256_srai_epi32(_mm256_sub_epi32(even, odd), 11);
   high = _mm256_shuffle_epi32(high, _MM_SHUFFLE(0, 1, 2, 3));
@@ -61,7 +62,8 @@ ORVANE_AVX2 void Transform2(const int16_t* block, __m128i out[8]) {
   __m128i x[8];
   for (int pair = 0; pair < 4; ++pair) {
     const int a = kPairRows[pair][0], b = kPairRows[pair][1];
-    const __m256i in = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(rows + a)), _mm_loadu_si128(rows + b), 1);
+    const __m256i in = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(rows + a)),
+                                               _mm_loadu_si128(rows + b), 1);
     const __m256i y = RowPass2(in, kRowTables[static_cast<size_t>(kGroupOfRow[a])], kPairRounders[pair]);
     x[a] = _mm256_castsi256_si128(y);
     x[b] = _mm256_extracti128_si256(y, 1);
