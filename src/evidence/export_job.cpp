@@ -135,7 +135,9 @@ struct Output {
   std::array<stream::FrameTime, kMaxChannels> latestTime{};
   std::vector<uint8_t> rgb;
   bool dirty = false;
+  bool direct = false;  // written straight into a device or pipe that was named
   ExportedOutput record;
+  OutputStats stats;
 };
 
 bool LaterTime(const stream::FrameTime& a, const stream::FrameTime& b) {
@@ -199,7 +201,6 @@ class Job {
   bool aborted_ = false;
   bool readingDone_ = false;
   std::string error_;
-  uint64_t stretched_ = 0;
 };
 
 bool Job::Plan(ExportResult* result) {
@@ -281,7 +282,10 @@ bool Job::SetUpOutputs(ExportResult* result) {
   avi::Container container = request_.folderContainer;
   std::string folder;
   if (oneFile) {
-    if (!avi::ContainerForPath(out, &container)) {
+    struct stat st {};
+    const bool device = ::stat(out.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    // A device or a pipe has no extension to go by: it gets the container asked for.
+    if (!avi::ContainerForPath(out, &container) && !device) {
       result->error = out + ": name the file .mkv, .mp4 or .avi";
       result->usage = true;
       return false;
@@ -377,10 +381,17 @@ bool Job::SetUpOutputs(ExportResult* result) {
       return false;
     }
     std::string error;
-    if (!temps_.Make(o->finalPath, &o->tempPath, &error)) {
+    struct stat st {};
+    if (::stat(o->finalPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      // A device or a pipe named as the output is written as it is: nothing to rename.
+      o->direct = true;
+      o->tempPath = o->finalPath;
+    } else if (!temps_.Make(o->finalPath, &o->tempPath, &error)) {
       result->error = error;
       return false;
     }
+    o->stats.width = o->config.width;
+    o->stats.height = o->config.height;
     if (!o->writer.Open(o->tempPath, o->config, &error)) {
       result->error = "cannot write " + o->finalPath + ": " + error;
       return false;
@@ -407,6 +418,17 @@ bool Job::SetUpOutputs(ExportResult* result) {
       result->error = error;
       return false;
     }
+  }
+  bool direct = false;
+  for (auto& o : outputs_) direct = direct || o->direct;
+  if (direct) {
+    // What cannot be read back cannot be hashed: no manifest for a device or a pipe.
+    if (!request_.manifest.empty() || request_.native) {
+      result->error = "a manifest or a native copy needs outputs that are files";
+      result->usage = true;
+      return false;
+    }
+    return true;
   }
   manifestFinal_ = request_.manifest.empty() ? DefaultManifestPath(out) : request_.manifest;
   std::string error;
@@ -474,7 +496,10 @@ bool Job::EmitFrame(Output& o) {
 }
 
 bool Job::Process(Output& o, const Task& t) {
-  if (t.kind == Task::kAudio) return o.writer.WriteAudio(t.buffer->bytes.data(), t.buffer->length);
+  if (t.kind == Task::kAudio) {
+    o.stats.audioBytes += t.buffer->length;
+    return o.writer.WriteAudio(t.buffer->bytes.data(), t.buffer->length);
+  }
   if (t.kind == Task::kEnd) return Finish(o);
   const uint8_t* data = t.buffer->bytes.data();
   char line[128];
@@ -517,10 +542,7 @@ bool Job::Process(Output& o, const Task& t) {
   } else {
     ok = o.writer.WritePicture(data, t.width, t.height);
   }
-  if (t.width != o.config.width || 2 * t.height != o.config.height) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++stretched_;
-  }
+  if (t.width != o.config.width || 2 * t.height != o.config.height) ++o.stats.stretched;
   if (!ok) return false;
   ++o.written;
   return true;
@@ -680,7 +702,7 @@ bool Job::Decode(const std::function<void(const ExportProgress&)>& progress, Exp
     return false;
   }
   result->pictures = pictures;
-  result->stretched = stretched_;
+  for (auto& o : outputs_) result->stretched += o->stats.stretched;
   if (progress) {
     ExportProgress e;
     e.fraction = 1;
@@ -774,6 +796,19 @@ ExportResult Job::Run(const std::function<void(const ExportProgress&)>& progress
   if (request_.native && !WriteNative(&result.error)) {
     if (Cancelled()) return cancelled();
     temps_.Discard();
+    return result;
+  }
+  for (auto& o : outputs_) {
+    result.stats.push_back(o->stats);
+    if (o->direct) {
+      ExportedOutput r = o->record;
+      r.path = o->finalPath;
+      result.outputs.push_back(r);
+    }
+  }
+  if (manifestTemp_.empty()) {
+    if (!temps_.Keep(&result.error)) return temps_.Discard(), result;
+    result.ok = true;
     return result;
   }
   // The hashes of what was written, read back from the disk.

@@ -47,6 +47,7 @@ struct ExportRequest {
   std::vector<int> channels;  // 0-15; empty with allChannels
   bool allChannels = false;
   std::string out;            // a file for one channel or the mosaic, else a folder
+  // The container of a folder's files, or of a device or pipe named as the output.
   orvane::avi::Container folderContainer = orvane::avi::Container::kMkv;
   std::string codec;          // empty: the default
   bool mosaic = false;
@@ -67,13 +68,21 @@ struct ExportProgress {
 
 using ExportedOutput = ManifestOutput;
 
+// What the summary of a video output says besides its manifest entry.
+struct OutputStats {
+  int width = 0, height = 0;  // of the file's frames
+  uint64_t stretched = 0;     // pictures of another size, stretched to the frame's
+  uint64_t audioBytes = 0;    // recorded sound bytes that went in
+};
+
 struct ExportResult {
   bool ok = false;
   bool cancelled = false;
   bool usage = false;  // the request itself cannot be served (bad output, nothing to export)
   std::string error;
-  std::vector<ExportedOutput> outputs;
-  std::string manifestPath;
+  std::vector<ExportedOutput> outputs;  // paths absolute
+  std::vector<OutputStats> stats;       // for each video output, in the same order
+  std::string manifestPath;             // empty when no manifest could be made (a device output)
   uint64_t pictures = 0;
   uint64_t stretched = 0;
   std::vector<int> emptyChannels;  // asked for but without a picture in the span

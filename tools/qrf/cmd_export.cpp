@@ -137,23 +137,29 @@ int RunExport(const std::vector<std::string>& argv) {
   const evidence::ExportResult result = evidence::RunExport(request, composer.get(), &g_stop, progress);
   if (terminal) std::fprintf(stderr, "\r\033[K");
   for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, SIG_DFL);
-  for (int c : result.emptyChannels)
-    Complain("channel " + std::to_string(c) + " has no picture in the span; no file for it");
   if (!result.ok) {
     Complain(result.cancelled ? "interrupted; nothing kept" : result.error);
     return result.usage ? kExitUsage : kExitFailure;
   }
+  for (int c : result.emptyChannels) Complain("channel " + std::to_string(c) + " has no picture in the span; no file for it");
+  // One line per output: path, channels, frame size, frames, rate, pictures, stretched
+  // pictures, sound bytes; the native copy and the manifest after them.
+  size_t video = 0;
   for (const auto& o : result.outputs) {
     std::string channels;
     for (int c : o.channels) channels += (channels.empty() ? "" : ",") + std::to_string(c);
-    if (o.kind == "native")
+    if (o.kind == "native") {
       std::printf("%s\tnative\tchannels %s\t%llu blocks\t%llu pictures\n", o.path.c_str(), channels.c_str(),
                   static_cast<unsigned long long>(o.frames), static_cast<unsigned long long>(o.pictures));
-    else
-      std::printf("%s\tchannels %s\t%llu frames\t%d fps\t%llu pictures\n", o.path.c_str(), channels.c_str(),
-                  static_cast<unsigned long long>(o.frames), o.rate, static_cast<unsigned long long>(o.pictures));
+      continue;
+    }
+    const evidence::OutputStats& s = result.stats.at(video++);
+    std::printf("%s	%s %s	%dx%d	%llu frames	%d fps	%llu pictures	%llu stretched	%llu audio bytes\n", o.path.c_str(),
+                o.channels.size() == 1 ? "channel" : "channels", channels.c_str(), s.width, s.height,
+                static_cast<unsigned long long>(o.frames), o.rate, static_cast<unsigned long long>(o.pictures),
+                static_cast<unsigned long long>(s.stretched), static_cast<unsigned long long>(s.audioBytes));
   }
-  std::printf("%s\tmanifest\n", result.manifestPath.c_str());
+  if (!result.manifestPath.empty()) std::printf("%s\tmanifest\n", result.manifestPath.c_str());
   return kExitOk;
 }
 
