@@ -191,7 +191,7 @@ bool MediaWriter::Open(const std::string& path, const MediaWriterConfig& config,
 
   AVCodecParameters* par = s.video->codecpar;
   if (uncompressed) {
-    // 24-bit rows as an AVI export stores them: bottom-up in AVI, top-down elsewhere.
+    // Frames are built bottom-up as an AVI export builds them; Matroska reads rows top-down.
     s.rawBottomUp = config.container == Container::kAvi;
     s.raw.assign(static_cast<size_t>(W) * H2 * 3, 0);
     s.scratch.resize(static_cast<size_t>(3) * 640 * 288);
@@ -300,7 +300,9 @@ bool MediaWriter::Open(const std::string& path, const MediaWriterConfig& config,
   }
 
   AVDictionary* options = nullptr;
-  if (s.rawBottomUp) av_dict_set(&options, "flipped_raw_rgb", "1", 0);
+  if (uncompressed && config.container == Container::kAvi) av_dict_set(&options, "flipped_raw_rgb", "1", 0);
+  // Matroska keeps uncompressed frames only the way AVI does (a bitmap header).
+  if (uncompressed && config.container == Container::kMkv) av_dict_set(&options, "allow_raw_vfw", "1", 0);
   r = avformat_write_header(s.file, &options);
   av_dict_free(&options);
   if (r < 0) return fail("the file's header cannot be written (" + AvError(r) + ")");
@@ -373,7 +375,7 @@ bool MediaWriter::WriteRgb32(const uint8_t* pixels, int stride) {
   if (!s.encoder) {
     for (int y = 0; y < H2; ++y) {
       const uint8_t* in = pixels + static_cast<size_t>(y) * stride;
-      uint8_t* out = s.raw.data() + static_cast<size_t>(s.rawBottomUp ? H2 - 1 - y : y) * W * 3;
+      uint8_t* out = s.raw.data() + static_cast<size_t>(H2 - 1 - y) * W * 3;
       for (int x = 0; x < W; ++x) {
         out[3 * x] = in[4 * x];
         out[3 * x + 1] = in[4 * x + 1];
@@ -426,13 +428,12 @@ bool MediaWriter::EncodeCurrent() {
     AVPacket* p = s.packet;
     av_packet_unref(p);
     if (av_new_packet(p, static_cast<int>(s.raw.size())) < 0) return Fail("out of memory");
-    if (!s.rawBottomUp && s.haveFrame && config_.container != Container::kAvi) {
-      // The frame was built bottom-up; other containers read rows top-down.
+    if (s.rawBottomUp) {
+      std::memcpy(p->data, s.raw.data(), s.raw.size());
+    } else {
       const size_t row = static_cast<size_t>(config_.width) * 3;
       for (int y = 0; y < config_.height; ++y)
-        std::memcpy(p->data + y * row, s.raw.data() + (config_.height - 1 - y) * row, row);
-    } else {
-      std::memcpy(p->data, s.raw.data(), s.raw.size());
+        std::memcpy(p->data + y * row, s.raw.data() + static_cast<size_t>(config_.height - 1 - y) * row, row);
     }
     p->pts = p->dts = pts;
     p->duration = 1;

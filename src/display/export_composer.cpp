@@ -9,6 +9,7 @@
 #include "display/back_end.h"
 #include "display/label_text.h"
 #include "display/split_layout.h"
+#include "display/stretch.h"
 
 namespace orvane::display {
 
@@ -34,27 +35,29 @@ bool ExportComposer::Compose(const std::vector<Cell>& cells, int split, bool lab
   } else {
     LayoutCells(width, height, count, split, 0, rects, visible);
   }
-  QPainter painter(&frame);
   std::vector<uint8_t> rgb;
+  for (int i = 0; i < count && i < kMaxChannels; ++i) {
+    const Cell& c = cells[static_cast<size_t>(i)];
+    if (visible[static_cast<size_t>(i)] == 0 || c.picture == nullptr || c.width <= 0 || c.height <= 0) continue;
+    // Converted and stretched as the raster path draws a cell: nearest neighbour, no smoothing.
+    rgb.resize(static_cast<size_t>(c.width) * c.height * 3);
+    codec::YuvToBgr24BottomUp(rgb.data(), c.picture, c.width, c.height);
+    StretchToXrgb32(BottomUpBgr24{rgb.data(), c.width, c.height}, DestinationImage{rgb32, width, height, stride},
+                    rects[static_cast<size_t>(i)]);
+  }
+  if (!labels) return true;
+  QPainter painter(&frame);
   for (int i = 0; i < count && i < kMaxChannels; ++i) {
     if (visible[static_cast<size_t>(i)] == 0) continue;
     const Cell& c = cells[static_cast<size_t>(i)];
     const engine::Rect& r = rects[static_cast<size_t>(i)];
     const QRect target(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    if (c.picture != nullptr && c.width > 0 && c.height > 0) {
-      rgb.resize(static_cast<size_t>(c.width) * c.height * 4);
-      codec::YuvToXrgb32(rgb.data(), c.picture, c.width, c.height);
-      const QImage picture(rgb.data(), c.width, c.height, c.width * 4, QImage::Format_RGB32);
-      // No smoothing: the window stretches pixels as they are.
-      painter.drawImage(target, picture);
-    }
-    if (labels) {
-      const std::string text = LabelText(c.channel, c.time, true, c.picture != nullptr, timeFormat_);
-      painter.save();
-      painter.setClipRect(target);
-      PaintLabel(painter, target.left() + 4, target.top() + 2, QString::fromLocal8Bit(text.c_str()), style);
-      painter.restore();
-    }
+    const std::string text = LabelText(c.channel, c.time, true, c.picture != nullptr, timeFormat_);
+    painter.save();
+    // A long label stays inside its cell, as the window keeps it.
+    painter.setClipRect(target);
+    PaintLabel(painter, target.left() + 4, target.top() + 2, QString::fromLocal8Bit(text.c_str()), style);
+    painter.restore();
   }
   return painter.end();
 }

@@ -101,7 +101,8 @@ class Temporaries {
     for (const auto& f : files_)
       if (!f.first.empty()) ::unlink(f.first.c_str());
     files_.clear();
-    for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) ::rmdir(it->c_str());
+    // Deepest first, as they were noted.
+    for (const auto& f : folders_) ::rmdir(f.c_str());
     folders_.clear();
   }
 
