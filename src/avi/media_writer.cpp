@@ -470,6 +470,8 @@ bool MediaWriter::WriteAudio(const uint8_t* alaw, uint32_t length) {
     p->duration = length;
     p->flags = AV_PKT_FLAG_KEY;
     p->stream_index = s.audio->index;
+    // In samples; the muxer may have chosen its own time base for the stream.
+    av_packet_rescale_ts(p, AVRational{1, config_.sampleRate}, s.audio->time_base);
     s.audioSamples += length;
     const int r = av_interleaved_write_frame(s.file, p);
     return r < 0 ? Fail(AvError(r)) : true;
@@ -516,6 +518,7 @@ bool MediaWriter::WriteSubtitle(int64_t firstFrame, int64_t frames, const std::s
   p->duration = (firstFrame + frames) * 1000 / config_.rate - p->pts;
   p->flags = AV_PKT_FLAG_KEY;
   p->stream_index = s.text->index;
+  av_packet_rescale_ts(p, AVRational{1, 1000}, s.text->time_base);
   const int r = av_interleaved_write_frame(s.file, p);
   return r < 0 ? Fail(AvError(r)) : true;
 }

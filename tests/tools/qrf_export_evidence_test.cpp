@@ -101,12 +101,18 @@ class QrfExportEvidence : public ::testing::Test {
     }
     return texts;
   }
-  double Duration(const std::string& file, const char* stream) {
-    const auto rows = ParseCompact(Probe({"-select_streams", stream, "-show_entries", "stream=duration:format=duration", "-of",
-                                          "compact=p=0", file}));
-    for (const auto& r : rows)
-      if (r.count("duration") && r.at("duration") != "N/A") return std::stod(r.at("duration"));
-    return -1;
+  // Where a stream ends: its last packet's time plus its length, as the packets say (a
+  // container's own duration field may be missing or cover every stream).
+  double End(const std::string& file, const char* stream) {
+    double end = -1;
+    // AVI gives its packets decoding times only.
+    for (const auto& line : Lines(Probe({"-select_streams", stream, "-show_entries", "packet=dts_time,duration_time",
+                                         "-of", "csv=p=0", file}))) {
+      const size_t comma = line.find(',');
+      if (comma == std::string::npos || line.substr(0, comma) == "N/A" || line.substr(comma + 1) == "N/A") continue;
+      end = std::max(end, std::stod(line.substr(0, comma)) + std::stod(line.substr(comma + 1)));
+    }
+    return end;
   }
 
   FfmpegTools ffmpeg_;
@@ -154,12 +160,14 @@ TEST_F(QrfExportEvidence, EachContainerCarriesTheRecordedClockAndTheSound) {
         EXPECT_EQ(Probe({"-show_entries", "format_tags=creation_time", "-of", "default=nw=1:nk=1", file}),
                   IsoUtc(pictures.front().time) + "\n");
       }
-      // Picture and sound last as long as each other, to within a frame (and AAC's one block).
+      // Picture and sound last as long as each other and as the span's playback (about a
+      // second), to within a frame (and AAC's one block).
       const auto rate = streams[0].at("r_frame_rate");
       const double frame = 1.0 / std::stod(rate.substr(0, rate.find('/')));
-      const double video = Duration(file, "v"), audio = Duration(file, "a");
-      ASSERT_GT(video, 0);
-      EXPECT_LE(std::fabs(video - audio), frame + (c.audio == "aac" ? 1024 / 16000.0 : 0)) << video << " against " << audio;
+      const double video = End(file, "v"), audio = End(file, "a");
+      ASSERT_GT(video, 0.5);
+      EXPECT_LT(video, 3.0);
+      EXPECT_LE(std::fabs(video - audio), frame + (c.audio == "aac" ? 1024 / 16000.0 : 0) + 1e-6) << video << " against " << audio;
     }
   }
 }
