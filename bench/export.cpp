@@ -7,6 +7,7 @@
 //
 //   bench_export [--seconds 60] [--channels 16] [--threads N]
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -200,6 +201,13 @@ int main(int argc, char** argv) {
 
   // FFmpeg, two encoders at a time, on the same frames.
   double ffmpeg = 0;
+  auto childCpu = [] {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
+  const double child0 = childCpu();
   uint64_t ffBytes = 0;
   evidence::SourceSpec spec;
   spec.path = rec;
@@ -226,13 +234,19 @@ int main(int argc, char** argv) {
     for (size_t k = 0; k < batch.size(); ++k) ffBytes += fs::file_size(tmp / ("ffmpeg" + std::to_string(i + k) + ".mkv"));
   }
 
+  const double ffmpegCpu = childCpu() - child0;
   const double minutes = seconds / 60.0;
+  // Each file carries the recording's sound as recorded: 16000 A-law bytes a second.
+  const double soundBytes = 16000.0 * 60 * channels * minutes;
   std::printf("recording: %d channels, %d s; %llu frames exported, %llu pictures\n", channels, seconds,
               static_cast<unsigned long long>(frames), static_cast<unsigned long long>(result.pictures));
   std::printf("ours: %.2f s (%.2f s of processor), %.1f frames/s\n", ours, oursCpu, frames / ours);
-  std::printf("ffmpeg: %.2f s, %.1f frames/s (libx264 veryfast crf 23, 2 processes x 1 thread)\n", ffmpeg, frames / ffmpeg);
-  std::printf("size per minute per channel: ours %.1f KB, ffmpeg %.1f KB\n", oursBytes / 1024.0 / channels / minutes,
+  std::printf("ffmpeg: %.2f s (%.2f s of processor), %.1f frames/s (libx264 veryfast crf 23, 2 processes x 1 thread)\n",
+              ffmpeg, ffmpegCpu, frames / ffmpeg);
+  std::printf("size per minute per channel: ours %.1f KB (%.1f KB without the sound), ffmpeg %.1f KB (video only)\n",
+              oursBytes / 1024.0 / channels / minutes, (oursBytes - soundBytes) / 1024.0 / channels / minutes,
               ffBytes / 1024.0 / channels / minutes);
   std::printf("ratio time ours/ffmpeg %.3f\n", ours / ffmpeg);
+  std::printf("ratio processor time ours/ffmpeg %.3f\n", oursCpu / ffmpegCpu);
   return 0;
 }
