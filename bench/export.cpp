@@ -48,8 +48,15 @@ struct ChannelFrames {
 };
 
 std::vector<uint8_t> Doubled(const uint8_t* p, int w, int h) {
+  // As the export doubles lines: each line on an odd row, the average of two lines between them.
   std::vector<uint8_t> out(static_cast<size_t>(w) * h * 3);
-  for (int k = 0; k < 2 * h; ++k) std::memcpy(out.data() + static_cast<size_t>(k) * w, p + static_cast<size_t>(k / 2) * w, w);
+  uint8_t* y = out.data();
+  std::memcpy(y, p, w);
+  for (int k = 0; k < h; ++k) std::memcpy(y + static_cast<size_t>(2 * k + 1) * w, p + static_cast<size_t>(k) * w, w);
+  for (int k = 0; k + 1 < h; ++k)
+    for (int x = 0; x < w; ++x)
+      y[static_cast<size_t>(2 * k + 2) * w + x] =
+          static_cast<uint8_t>((p[static_cast<size_t>(k) * w + x] + p[static_cast<size_t>(k + 1) * w + x]) >> 1);
   uint8_t* chroma = out.data() + static_cast<size_t>(w) * 2 * h;
   for (int plane = 0; plane < 2; ++plane)
     for (int j = 0; j < h; ++j)

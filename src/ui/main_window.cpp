@@ -119,6 +119,7 @@ const MenuItem kPlayerMenu[] = {
     {ID_OPEN_DISK, "Open &Disk..."},
     {ID_CLOSE_SOURCE, "Close"},
     {ID_GO_TO_TIME, "&Go to Time...\tCtrl+G"},
+    {ID_EXPORT, "&Export...\tCtrl+E"},
     {0, nullptr},
     {ID_SHOW_TIME, "Show &Time"},
     {ID_ALWAYS_ON_TOP, "Always on top"},
@@ -204,6 +205,7 @@ struct Accelerator {
 const Accelerator kAccelerators[] = {
     {"Ctrl+C", ID_CLOSE_SOURCE}, {"Ctrl+F", ID_NORMAL},   {"Ctrl+N", ID_NEXT_FRAME}, {"Ctrl+O", ID_OPEN_FILE},
     {"Ctrl+V", ID_PREVIOUS_FRAME}, {"Ctrl+P", ID_PAUSE}, {"F10", ID_APP_ABOUT}, {"Ctrl+G", ID_GO_TO_TIME},
+    {"Ctrl+E", ID_EXPORT},
 };
 
 }  // namespace

@@ -38,7 +38,8 @@ CommandState RuleFor(int id, const CommandContext& c) {
     case ID_CLOSE_SOURCE: return Enabled(c.sourceOpen != 0);
     // Close stops playback but keeps the file until the next open; there is nothing to go
     // to after it.
-    case ID_GO_TO_TIME: return Enabled(c.sourceOpen != 0 && c.playState != 0);
+    case ID_GO_TO_TIME:
+    case ID_EXPORT: return Enabled(c.sourceOpen != 0 && c.playState != 0);
     case ID_SHOW_TIME: return Checked(c.showTime != 0);
     case ID_ALWAYS_ON_TOP: return Checked(c.alwaysOnTop != 0);
     case ID_PLAY:
