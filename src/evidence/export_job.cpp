@@ -23,7 +23,6 @@
 #include "avi/export_timeline.h"
 #include "avi/video_compressor.h"
 #include "evidence/digest.h"
-#include "net/md5.h"
 #include "platform/file.h"
 #include "stream/block_header.h"
 #include "stream/time_seek.h"
@@ -137,6 +136,7 @@ struct Output {
   std::vector<uint8_t> rgb;
   bool dirty = false;
   bool direct = false;  // written straight into a device or pipe that was named
+  Digest md5{DigestKind::kMd5};  // of each picture, for the manifest
   ExportedOutput record;
   OutputStats stats;
 };
@@ -504,8 +504,11 @@ bool Job::Process(Output& o, const Task& t) {
   if (t.kind == Task::kEnd) return Finish(o);
   const uint8_t* data = t.buffer->bytes.data();
   char line[128];
+  o.md5.Update(data, static_cast<size_t>(t.width) * t.height * 3 / 2);
+  const std::string md5 = o.md5.FinishHex();
+  o.md5.Reset();
   std::snprintf(line, sizeof line, "%llu\t%d\t%dx%d\t%s", static_cast<unsigned long long>(t.frameIndex), t.channel,
-                t.width, t.height, net::Md5::HexDigest(data, static_cast<size_t>(t.width) * t.height * 3 / 2).c_str());
+                t.width, t.height, md5.c_str());
   o.record.pictureMd5.push_back(line);
   ++o.record.pictures;
   if (o.record.firstTime.empty()) o.record.firstTime = FrameTimeText(t.time);
