@@ -189,7 +189,6 @@ class Job {
   std::vector<int> channels_;
   uint64_t durationMs_ = 0;
   uint64_t firstBlock_ = 0, lastEnd_ = 0, sourceSize_ = 0;
-  uint64_t frameCount_ = 0;
   std::vector<std::unique_ptr<Output>> outputs_;
   Temporaries temps_;
   std::string nativeFinal_, nativeTemp_, manifestFinal_, manifestTemp_;
@@ -200,7 +199,6 @@ class Job {
   std::vector<std::unique_ptr<Buffer>> buffers_;
   std::vector<Buffer*> free_;
   bool aborted_ = false;
-  bool readingDone_ = false;
   std::string error_;
 };
 

@@ -327,6 +327,28 @@ TEST_F(QrfExportEvidence, NativeCopyManifestAndVerify) {
   EXPECT_EQ(RunCommand({kQrf, "verify", dir_.File("none.json")}).exitCode, 2);
 }
 
+TEST_F(QrfExportEvidence, NativeCopyOfADiskOpensAsAFile) {
+  // An image of a recorder's disk: the recording's bytes swapped in pairs.
+  const std::string rec = Synth("rec.QRF", {"--channels", "2", "--seconds", "2", "--no-dual"});
+  std::string image = ReadAll(rec);
+  for (size_t i = 0; i + 1 < image.size(); i += 2) std::swap(image[i], image[i + 1]);
+  const std::string disk = dir_.File("disk.img");
+  WriteText(disk, image);
+  const CommandResult r =
+      RunCommand({kQrf, "export", disk, "--disk", "--channel", "0", "--native", "--out", dir_.File("d.mkv")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // Read without --disk, the copy lists the frames the disk lists with it.
+  auto listing = [&](std::vector<std::string> argv) {
+    std::vector<std::string> keys;
+    for (const auto& l : Lines(RunCommand(argv).out)) keys.push_back(Fields(l).at(7));
+    return keys;
+  };
+  const auto fromDisk = listing({kQrf, "frames", disk, "--disk"});
+  ASSERT_FALSE(fromDisk.empty());
+  EXPECT_EQ(listing({kQrf, "frames", dir_.File("d.QRF")}), fromDisk);
+  EXPECT_EQ(RunCommand({kQrf, "verify", dir_.File("d.manifest.json")}).exitCode, 0);
+}
+
 TEST_F(QrfExportEvidence, InterruptedExportLeavesNothing) {
   const std::string rec = Synth("rec.QRF", {"--channels", "16", "--seconds", "10"});
   const std::string folder = dir_.File("new/folder");
