@@ -25,6 +25,7 @@
 #include "avi/export_timeline.h"
 #include "avi/media_writer.h"
 #include "codec/encode/synth.h"
+#include "cpu_option.h"
 #include "cpu_seconds.h"
 #include "evidence/export_job.h"
 #include "evidence/export_walk.h"
@@ -140,6 +141,7 @@ void Feed(const ChannelFrames& c, int fd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  orvane::bench::TakeCpuOptionOrExit(&argc, argv);
   int seconds = 60, channels = 16, threads = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
