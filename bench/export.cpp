@@ -7,9 +7,9 @@
 //
 //   bench_export [--seconds 60] [--channels 16] [--threads N]
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,16 +53,18 @@ std::vector<uint8_t> Doubled(const uint8_t* p, int w, int h) {
   std::vector<uint8_t> out(static_cast<size_t>(w) * h * 3);
   uint8_t* y = out.data();
   std::memcpy(y, p, w);
-  for (int k = 0; k < h; ++k) std::memcpy(y + static_cast<size_t>(2 * k + 1) * w, p + static_cast<size_t>(k) * w, w);
+  for (int k = 0; k < h; ++k)
+    std::memcpy(y + static_cast<size_t>(2 * k + 1) * w, p + static_cast<size_t>(k) * w, w);
   for (int k = 0; k + 1 < h; ++k)
     for (int x = 0; x < w; ++x)
-      y[static_cast<size_t>(2 * k + 2) * w + x] =
-          static_cast<uint8_t>((p[static_cast<size_t>(k) * w + x] + p[static_cast<size_t>(k + 1) * w + x]) >> 1);
+      y[static_cast<size_t>(2 * k + 2) * w + x] = static_cast<uint8_t>(
+          (p[static_cast<size_t>(k) * w + x] + p[static_cast<size_t>(k + 1) * w + x]) >> 1);
   uint8_t* chroma = out.data() + static_cast<size_t>(w) * 2 * h;
   for (int plane = 0; plane < 2; ++plane)
     for (int j = 0; j < h; ++j)
       std::memcpy(chroma + (static_cast<size_t>(plane) * h + j) * (w / 2),
-                  p + static_cast<size_t>(w) * h + static_cast<size_t>(plane) * (w / 2) * (h / 2) + static_cast<size_t>(j / 2) * (w / 2),
+                  p + static_cast<size_t>(w) * h + static_cast<size_t>(plane) * (w / 2) * (h / 2) +
+                      static_cast<size_t>(j / 2) * (w / 2),
                   w / 2);
   return out;
 }
@@ -89,15 +91,19 @@ std::vector<ChannelFrames> Collect(const evidence::SourceSpec& spec, const std::
           const uint64_t f = timelines[i].Place(p.dueMs);
           const uint32_t previous = c.pictures.empty() ? 0 : static_cast<uint32_t>(c.pictures.size() - 1);
           while (c.frames.size() < f) c.frames.push_back(previous);
-          if (p.width == c.width && p.height == c.height) c.pictures.push_back(Doubled(p.data, p.width, p.height));
-          else c.pictures.push_back(c.pictures.empty() ? std::vector<uint8_t>(size_t(c.width) * c.height * 3) : c.pictures.back());
+          if (p.width == c.width && p.height == c.height)
+            c.pictures.push_back(Doubled(p.data, p.width, p.height));
+          else
+            c.pictures.push_back(c.pictures.empty() ? std::vector<uint8_t>(size_t(c.width) * c.height * 3)
+                                                    : c.pictures.back());
           c.frames.push_back(static_cast<uint32_t>(c.pictures.size() - 1));
         }
         return true;
       },
       [](const uint8_t*, uint32_t) { return true; });
   for (size_t i = 0; i < channels.size(); ++i)
-    while (out[i].frames.size() < timelines[i].FramesFor(walk.NowMs())) out[i].frames.push_back(out[i].frames.back());
+    while (out[i].frames.size() < timelines[i].FramesFor(walk.NowMs()))
+      out[i].frames.push_back(out[i].frames.back());
   return out;
 }
 
@@ -107,9 +113,10 @@ pid_t StartFfmpeg(const ChannelFrames& c, const std::string& out, int* writeEnd)
   if (pipe(fds) != 0) return -1;
   const std::string size = std::to_string(c.width) + "x" + std::to_string(2 * c.height);
   const std::string rate = std::to_string(c.rate), keyint = std::to_string(10 * c.rate);
-  std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuvj420p",
-                                   "-s", size, "-r", rate, "-i", "pipe:0", "-c:v", "libx264", "-preset", "veryfast",
-                                   "-crf", "23", "-g", keyint, "-bf", "0", "-threads", "1", "-f", "matroska", out};
+  std::vector<std::string> argv = {
+      "ffmpeg", "-nostdin", "-v",   "error", "-y",     "-f",       "rawvideo", "-pix_fmt", "yuvj420p", "-s",
+      size,     "-r",       rate,   "-i",    "pipe:0", "-c:v",     "libx264",  "-preset",  "veryfast", "-crf",
+      "23",     "-g",       keyint, "-bf",   "0",      "-threads", "1",        "-f",       "matroska", out};
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -145,9 +152,12 @@ int main(int argc, char** argv) {
   int seconds = 60, channels = 16, threads = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
-    if (a == "--seconds") seconds = std::atoi(argv[i + 1]);
-    else if (a == "--channels") channels = std::atoi(argv[i + 1]);
-    else if (a == "--threads") threads = std::atoi(argv[i + 1]);
+    if (a == "--seconds")
+      seconds = std::atoi(argv[i + 1]);
+    else if (a == "--channels")
+      channels = std::atoi(argv[i + 1]);
+    else if (a == "--threads")
+      threads = std::atoi(argv[i + 1]);
   }
   if (seconds <= 0 || channels <= 0 || channels > 16) {
     std::fprintf(stderr, "usage: bench_export [--seconds N] [--channels 1-16] [--threads N]\n");
@@ -240,7 +250,8 @@ int main(int argc, char** argv) {
     for (auto& t : feeders) t.join();
     for (pid_t p : pids) waitpid(p, nullptr, 0);
     ffmpeg += Since(t0);
-    for (size_t k = 0; k < batch.size(); ++k) ffBytes += fs::file_size(tmp / ("ffmpeg" + std::to_string(i + k) + ".mkv"));
+    for (size_t k = 0; k < batch.size(); ++k)
+      ffBytes += fs::file_size(tmp / ("ffmpeg" + std::to_string(i + k) + ".mkv"));
   }
 
   const double ffmpegCpu = childCpu() - child0;
@@ -250,11 +261,14 @@ int main(int argc, char** argv) {
   std::printf("recording: %d channels, %d s; %llu frames exported, %llu pictures\n", channels, seconds,
               static_cast<unsigned long long>(frames), static_cast<unsigned long long>(result.pictures));
   std::printf("ours: %.2f s (%.2f s of processor), %.1f frames/s\n", ours, oursCpu, frames / ours);
-  std::printf("ffmpeg: %.2f s (%.2f s of processor), %.1f frames/s (libx264 veryfast crf 23, 2 processes x 1 thread)\n",
-              ffmpeg, ffmpegCpu, frames / ffmpeg);
-  std::printf("size per minute per channel: ours %.1f KB (%.1f KB without the sound), ffmpeg %.1f KB (video only)\n",
-              oursBytes / 1024.0 / channels / minutes, (oursBytes - soundBytes) / 1024.0 / channels / minutes,
-              ffBytes / 1024.0 / channels / minutes);
+  std::printf(
+      "ffmpeg: %.2f s (%.2f s of processor), %.1f frames/s (libx264 veryfast crf 23, 2 processes x 1 "
+      "thread)\n",
+      ffmpeg, ffmpegCpu, frames / ffmpeg);
+  std::printf(
+      "size per minute per channel: ours %.1f KB (%.1f KB without the sound), ffmpeg %.1f KB (video only)\n",
+      oursBytes / 1024.0 / channels / minutes, (oursBytes - soundBytes) / 1024.0 / channels / minutes,
+      ffBytes / 1024.0 / channels / minutes);
   std::printf("ratio time ours/ffmpeg %.3f\n", ours / ffmpeg);
   std::printf("ratio processor time ours/ffmpeg %.3f\n", oursCpu / ffmpegCpu);
   return 0;

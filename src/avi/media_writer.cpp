@@ -46,8 +46,8 @@ const uint8_t kTextSampleEntry[] = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // default text box
     0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x12,  // style: chars 0-0, font 1, plain, 18
     0xFF, 0xFF, 0xFF, 0xFF,                          // white
-    0x00, 0x00, 0x00, 0x12, 'f', 't', 'a', 'b',      // font table
-    0x00, 0x01, 0x00, 0x01, 0x05, 'S', 'e', 'r', 'i', 'f'};
+    0x00, 0x00, 0x00, 0x12, 'f',  't',  'a',  'b',   // font table
+    0x00, 0x01, 0x00, 0x01, 0x05, 'S',  'e',  'r',  'i', 'f'};
 
 }  // namespace
 
@@ -71,10 +71,14 @@ const char* ContainerExtension(Container container) {
 
 bool ContainerFromName(const std::string& name, Container* container) {
   const std::string n = Lower(name);
-  if (n == "mkv") *container = Container::kMkv;
-  else if (n == "mp4") *container = Container::kMp4;
-  else if (n == "avi") *container = Container::kAvi;
-  else return false;
+  if (n == "mkv")
+    *container = Container::kMkv;
+  else if (n == "mp4")
+    *container = Container::kMp4;
+  else if (n == "avi")
+    *container = Container::kAvi;
+  else
+    return false;
   return true;
 }
 
@@ -94,9 +98,9 @@ struct MediaWriter::State {
   AVFrame* yuv = nullptr;             // the line-doubled full-range 4:2:0 frame
   AVFrame* encoded = nullptr;         // the encoder's format when it is not that one
   SwsContext* toEncoder = nullptr;
-  SwsContext* fromRgb = nullptr;      // composed pictures to the encoder's format
-  std::vector<uint8_t> raw;           // uncompressed: 24-bit rows as the container stores them
-  std::vector<uint8_t> stretched;     // a picture of another size, at the frame's
+  SwsContext* fromRgb = nullptr;   // composed pictures to the encoder's format
+  std::vector<uint8_t> raw;        // uncompressed: 24-bit rows as the container stores them
+  std::vector<uint8_t> stretched;  // a picture of another size, at the frame's
   std::vector<uint8_t> scratch;
   bool rawBottomUp = false;
   bool haveFrame = false;
@@ -105,8 +109,8 @@ struct MediaWriter::State {
   AVStream* audio = nullptr;
   AVCodecContext* aac = nullptr;  // MP4 only
   AVFrame* audioFrame = nullptr;
-  std::vector<float> pending;     // decoded samples not yet in an AAC frame
-  int64_t audioSamples = 0;       // samples stored (or given to the AAC encoder)
+  std::vector<float> pending;  // decoded samples not yet in an AAC frame
+  int64_t audioSamples = 0;    // samples stored (or given to the AAC encoder)
   // Subtitles.
   AVStream* text = nullptr;
 
@@ -143,16 +147,20 @@ bool MediaWriter::Open(const std::string& path, const MediaWriterConfig& config,
     s_.reset();
     return false;
   };
-  if (config.width <= 0 || config.height <= 0 || config.width % 2 != 0 || config.height % 4 != 0 || config.rate <= 0)
+  if (config.width <= 0 || config.height <= 0 || config.width % 2 != 0 || config.height % 4 != 0 ||
+      config.rate <= 0)
     return fail("the picture size does not fit a video file");
   const CompressorEntry* entry = FindCompressorEntry(config.codec.c_str());
-  if (entry == nullptr || !CompressorAvailable(*entry)) return fail("this build has no " + config.codec + " encoder");
+  if (entry == nullptr || !CompressorAvailable(*entry))
+    return fail("this build has no " + config.codec + " encoder");
   const bool uncompressed = entry->encoders[0] == nullptr;
   if (uncompressed && config.container == Container::kMp4)
     return fail("MP4 files cannot hold uncompressed frames; choose .mkv or .avi");
 
   State& s = *s_;
-  const char* muxer = config.container == Container::kMp4 ? "mp4" : config.container == Container::kAvi ? "avi" : "matroska";
+  const char* muxer = config.container == Container::kMp4   ? "mp4"
+                      : config.container == Container::kAvi ? "avi"
+                                                            : "matroska";
   int r = avformat_alloc_output_context2(&s.file, nullptr, muxer, path.c_str());
   if (r < 0 || s.file == nullptr) return fail("the container cannot be set up");
   if ((r = avio_open(&s.file->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) return fail(AvError(r));
@@ -211,7 +219,10 @@ bool MediaWriter::Open(const std::string& path, const MediaWriterConfig& config,
     for (const AVPixelFormat* f = codec->pix_fmts; f != nullptr && *f != AV_PIX_FMT_NONE; ++f)
       if (*f == AV_PIX_FMT_YUVJ420P) format = *f;
     if (format == AV_PIX_FMT_NONE)
-      format = avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, entry->preferredFormat == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV420P : entry->preferredFormat, 0, nullptr);
+      format = avcodec_find_best_pix_fmt_of_list(
+          codec->pix_fmts,
+          entry->preferredFormat == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV420P : entry->preferredFormat, 0,
+          nullptr);
     enc->width = W;
     enc->height = H2;
     enc->pix_fmt = format;
@@ -233,7 +244,8 @@ bool MediaWriter::Open(const std::string& path, const MediaWriterConfig& config,
       enc->global_quality = FF_QP2LAMBDA * 4;
       enc->gop_size = config.rate;
     }
-    if ((r = avcodec_open2(enc, codec, nullptr)) < 0) return fail("the " + config.codec + " encoder refused the pictures (" + AvError(r) + ")");
+    if ((r = avcodec_open2(enc, codec, nullptr)) < 0)
+      return fail("the " + config.codec + " encoder refused the pictures (" + AvError(r) + ")");
     if (avcodec_parameters_from_context(par, enc) < 0) return fail("the video stream cannot be described");
     if (format != AV_PIX_FMT_YUVJ420P) {
       s.encoded = av_frame_alloc();
@@ -242,7 +254,8 @@ bool MediaWriter::Open(const std::string& path, const MediaWriterConfig& config,
       s.encoded->width = W;
       s.encoded->height = H2;
       if (av_frame_get_buffer(s.encoded, 0) < 0) return fail("out of memory");
-      s.toEncoder = sws_getContext(W, H2, AV_PIX_FMT_YUVJ420P, W, H2, format, SWS_POINT, nullptr, nullptr, nullptr);
+      s.toEncoder =
+          sws_getContext(W, H2, AV_PIX_FMT_YUVJ420P, W, H2, format, SWS_POINT, nullptr, nullptr, nullptr);
       if (s.toEncoder == nullptr) return fail("the pictures cannot be converted for the encoder");
     }
   }
@@ -261,8 +274,10 @@ bool MediaWriter::Open(const std::string& path, const MediaWriterConfig& config,
       s.aac->bit_rate = 48000;
       s.aac->time_base = AVRational{1, config.sampleRate};
       if (globalHeader) s.aac->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-      if ((r = avcodec_open2(s.aac, aac, nullptr)) < 0) return fail("the AAC encoder refused the sound (" + AvError(r) + ")");
-      if (avcodec_parameters_from_context(s.audio->codecpar, s.aac) < 0) return fail("the sound stream cannot be described");
+      if ((r = avcodec_open2(s.aac, aac, nullptr)) < 0)
+        return fail("the AAC encoder refused the sound (" + AvError(r) + ")");
+      if (avcodec_parameters_from_context(s.audio->codecpar, s.aac) < 0)
+        return fail("the sound stream cannot be described");
       s.audioFrame = av_frame_alloc();
       if (s.audioFrame == nullptr) return fail("out of memory");
       s.audioFrame->format = AV_SAMPLE_FMT_FLTP;
@@ -290,7 +305,8 @@ bool MediaWriter::Open(const std::string& path, const MediaWriterConfig& config,
     t->codec_type = AVMEDIA_TYPE_SUBTITLE;
     t->codec_id = config.container == Container::kMp4 ? AV_CODEC_ID_MOV_TEXT : AV_CODEC_ID_SUBRIP;
     if (t->codec_id == AV_CODEC_ID_MOV_TEXT) {
-      t->extradata = static_cast<uint8_t*>(av_mallocz(sizeof kTextSampleEntry + AV_INPUT_BUFFER_PADDING_SIZE));
+      t->extradata =
+          static_cast<uint8_t*>(av_mallocz(sizeof kTextSampleEntry + AV_INPUT_BUFFER_PADDING_SIZE));
       if (t->extradata == nullptr) return fail("out of memory");
       std::memcpy(t->extradata, kTextSampleEntry, sizeof kTextSampleEntry);
       t->extradata_size = sizeof kTextSampleEntry;
@@ -348,7 +364,8 @@ bool MediaWriter::WritePicture(const uint8_t* picture, int pw, int ph) {
   if (av_frame_make_writable(s.yuv) < 0) return Fail("out of memory");
   const int ly = s.yuv->linesize[0];
   uint8_t* Y = s.yuv->data[0];
-  for (int k = 0; k < H; ++k) std::memcpy(Y + static_cast<size_t>(2 * k + 1) * ly, src + static_cast<size_t>(k) * W, W);
+  for (int k = 0; k < H; ++k)
+    std::memcpy(Y + static_cast<size_t>(2 * k + 1) * ly, src + static_cast<size_t>(k) * W, W);
   std::memcpy(Y, src, W);
   for (int k = 0; k + 1 < H; ++k) {
     const uint8_t* a = src + static_cast<size_t>(k) * W;
@@ -360,8 +377,10 @@ bool MediaWriter::WritePicture(const uint8_t* picture, int pw, int ph) {
     const uint8_t* plane = src + W * H + (p == 2 ? W * H / 4 : 0);
     const int l = s.yuv->linesize[p];
     for (int j = 0; j < H / 2; ++j) {
-      std::memcpy(s.yuv->data[p] + static_cast<size_t>(2 * j) * l, plane + static_cast<size_t>(j) * (W / 2), W / 2);
-      std::memcpy(s.yuv->data[p] + static_cast<size_t>(2 * j + 1) * l, plane + static_cast<size_t>(j) * (W / 2), W / 2);
+      std::memcpy(s.yuv->data[p] + static_cast<size_t>(2 * j) * l, plane + static_cast<size_t>(j) * (W / 2),
+                  W / 2);
+      std::memcpy(s.yuv->data[p] + static_cast<size_t>(2 * j + 1) * l,
+                  plane + static_cast<size_t>(j) * (W / 2), W / 2);
     }
   }
   s.haveFrame = true;
@@ -386,7 +405,8 @@ bool MediaWriter::WriteRgb32(const uint8_t* pixels, int stride) {
     return EncodeCurrent();
   }
   if (s.fromRgb == nullptr) {
-    s.fromRgb = sws_getContext(W, H2, AV_PIX_FMT_BGR0, W, H2, AV_PIX_FMT_YUVJ420P, SWS_POINT, nullptr, nullptr, nullptr);
+    s.fromRgb = sws_getContext(W, H2, AV_PIX_FMT_BGR0, W, H2, AV_PIX_FMT_YUVJ420P, SWS_POINT, nullptr,
+                               nullptr, nullptr);
     if (s.fromRgb == nullptr) return Fail("the composed pictures cannot be converted");
     // Full-range BT.601 both ways, as the decoder's samples are.
     const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
@@ -446,7 +466,8 @@ bool MediaWriter::EncodeCurrent() {
   AVFrame* f = s.yuv;
   if (s.encoded != nullptr) {
     if (av_frame_make_writable(s.encoded) < 0) return Fail("out of memory");
-    sws_scale(s.toEncoder, s.yuv->data, s.yuv->linesize, 0, config_.height, s.encoded->data, s.encoded->linesize);
+    sws_scale(s.toEncoder, s.yuv->data, s.yuv->linesize, 0, config_.height, s.encoded->data,
+              s.encoded->linesize);
     f = s.encoded;
   }
   f->pts = pts;
@@ -476,7 +497,8 @@ bool MediaWriter::WriteAudio(const uint8_t* alaw, uint32_t length) {
     const int r = av_interleaved_write_frame(s.file, p);
     return r < 0 ? Fail(AvError(r)) : true;
   }
-  for (uint32_t i = 0; i < length; ++i) s.pending.push_back(audio::g711_detail::ExpandAlaw(alaw[i]) / 32768.0f);
+  for (uint32_t i = 0; i < length; ++i)
+    s.pending.push_back(audio::g711_detail::ExpandAlaw(alaw[i]) / 32768.0f);
   return EncodeAudioFrames(false);
 }
 

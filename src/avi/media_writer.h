@@ -32,12 +32,12 @@ void QuietMediaLibraries();
 
 struct MediaWriterConfig {
   Container container = Container::kMkv;
-  std::string codec;     // a compressor name of video_compressor.h
-  int width = 0;         // of the file's frames: W
-  int height = 0;        // 2H: every picture line is doubled
-  int rate = 25;         // frames per second
+  std::string codec;  // a compressor name of video_compressor.h
+  int width = 0;      // of the file's frames: W
+  int height = 0;     // 2H: every picture line is doubled
+  int rate = 25;      // frames per second
   int encoderThreads = 1;
-  bool audio = true;     // A-law at `sampleRate`, mono, as the recorder sends it
+  bool audio = true;  // A-law at `sampleRate`, mono, as the recorder sends it
   int sampleRate = 16000;
   bool subtitles = true;  // the recorded time as text; AVI has no such track
   // Seconds since 1970 (UTC) of the first picture; negative for none. `localTime` is the same

@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <QPainter>
-
 #include <vector>
 
 #include "codec/colour_convert.h"
@@ -15,8 +14,8 @@ namespace orvane::display {
 
 ExportComposer::ExportComposer() : timeFormat_("%Y/%m/%d %H:%M:%S") {}
 
-bool ExportComposer::Compose(const std::vector<Cell>& cells, int split, bool labels, uint8_t* rgb32, int stride,
-                             int width, int height) {
+bool ExportComposer::Compose(const std::vector<Cell>& cells, int split, bool labels, uint8_t* rgb32,
+                             int stride, int width, int height) {
   if (rgb32 == nullptr || width <= 0 || height <= 0 || cells.empty()) return false;
   QImage frame(rgb32, width, height, stride, QImage::Format_RGB32);
   frame.fill(Qt::black);
@@ -38,12 +37,13 @@ bool ExportComposer::Compose(const std::vector<Cell>& cells, int split, bool lab
   std::vector<uint8_t> rgb;
   for (int i = 0; i < count && i < kMaxChannels; ++i) {
     const Cell& c = cells[static_cast<size_t>(i)];
-    if (visible[static_cast<size_t>(i)] == 0 || c.picture == nullptr || c.width <= 0 || c.height <= 0) continue;
+    if (visible[static_cast<size_t>(i)] == 0 || c.picture == nullptr || c.width <= 0 || c.height <= 0)
+      continue;
     // Converted and stretched as the raster path draws a cell: nearest neighbour, no smoothing.
     rgb.resize(static_cast<size_t>(c.width) * c.height * 3);
     codec::YuvToBgr24BottomUp(rgb.data(), c.picture, c.width, c.height);
-    StretchToXrgb32(BottomUpBgr24{rgb.data(), c.width, c.height}, DestinationImage{rgb32, width, height, stride},
-                    rects[static_cast<size_t>(i)]);
+    StretchToXrgb32(BottomUpBgr24{rgb.data(), c.width, c.height},
+                    DestinationImage{rgb32, width, height, stride}, rects[static_cast<size_t>(i)]);
   }
   if (!labels) return true;
   QPainter painter(&frame);

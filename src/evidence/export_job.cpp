@@ -135,14 +135,15 @@ struct Output {
   std::array<stream::FrameTime, kMaxChannels> latestTime{};
   std::vector<uint8_t> rgb;
   bool dirty = false;
-  bool direct = false;  // written straight into a device or pipe that was named
+  bool direct = false;           // written straight into a device or pipe that was named
   Digest md5{DigestKind::kMd5};  // of each picture, for the manifest
   ExportedOutput record;
   OutputStats stats;
 };
 
 bool LaterTime(const stream::FrameTime& a, const stream::FrameTime& b) {
-  return std::tie(a.year, a.month, a.day, a.hour, a.minute, a.second) > std::tie(b.year, b.month, b.day, b.hour, b.minute, b.second);
+  return std::tie(a.year, a.month, a.day, a.hour, a.minute, a.second) >
+         std::tie(b.year, b.month, b.day, b.hour, b.minute, b.second);
 }
 
 std::string IsoNow() {
@@ -218,8 +219,8 @@ bool Job::Plan(ExportResult* result) {
         if (c.dueMs.empty()) {
           c.width = p.width;
           c.height = p.height;
-          c.playerRate = avi::PlayerExportRate(walk.Source().GetChannelMask(), p.height, request_.source.format,
-                                               walk.Source().GetGap());
+          c.playerRate = avi::PlayerExportRate(walk.Source().GetChannelMask(), p.height,
+                                               request_.source.format, walk.Source().GetGap());
           c.first = p.time;
         }
         c.last = p.time;
@@ -249,8 +250,9 @@ bool Job::Plan(ExportResult* result) {
     std::string which;
     if (!request_.allChannels)
       for (int c : request_.channels) which += (which.empty() ? "" : ",") + std::to_string(c);
-    result->error = (request_.allChannels ? std::string("no channel") : "channel " + which) + " has no picture in " +
-                    request_.source.path + (request_.source.from || request_.source.to ? " within the span" : "") +
+    result->error = (request_.allChannels ? std::string("no channel") : "channel " + which) +
+                    " has no picture in " + request_.source.path +
+                    (request_.source.from || request_.source.to ? " within the span" : "") +
                     "; nothing written";
     return false;
   }
@@ -273,10 +275,11 @@ bool Job::SetUpOutputs(ExportResult* result) {
     return false;
   }
   // Never over the source itself.
-  struct stat o {}, i {};
+  struct stat o {
+  }, i{};
   auto sameAsSource = [&](const std::string& path) {
-    return ::stat(path.c_str(), &o) == 0 && ::stat(request_.source.path.c_str(), &i) == 0 && o.st_dev == i.st_dev &&
-           o.st_ino == i.st_ino;
+    return ::stat(path.c_str(), &o) == 0 && ::stat(request_.source.path.c_str(), &i) == 0 &&
+           o.st_dev == i.st_dev && o.st_ino == i.st_ino;
   };
   avi::Container container = request_.folderContainer;
   std::string folder;
@@ -301,7 +304,8 @@ bool Job::SetUpOutputs(ExportResult* result) {
     if (!fs::exists(out, ec)) {
       // Made here, and removed again if the export does not complete.
       std::vector<std::string> made;
-      for (fs::path p = out; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) made.push_back(p.string());
+      for (fs::path p = out; !p.empty() && !fs::exists(p, ec); p = p.parent_path())
+        made.push_back(p.string());
       fs::create_directories(out, ec);
       if (ec) {
         result->error = "cannot create the folder " + out + ": " + ec.message();
@@ -348,7 +352,8 @@ bool Job::SetUpOutputs(ExportResult* result) {
   } else {
     for (int c : channels_) {
       const ChannelPlan& p = plans_[static_cast<size_t>(c)];
-      const std::string path = oneFile ? out : (fs::path(out) / ChannelFileName(c, p.first, container)).string();
+      const std::string path =
+          oneFile ? out : (fs::path(out) / ChannelFileName(c, p.first, container)).string();
       Output* o = add({c}, path);
       o->config.width = p.width;
       o->config.height = 2 * p.height;
@@ -368,7 +373,8 @@ bool Job::SetUpOutputs(ExportResult* result) {
     o->config.creationTime = stream::FrameTimeToBlockTime(first);
     o->config.localTime = FrameTimeText(first);
     // Encoders use the processors the workers leave them: with one output, all of them.
-    o->config.encoderThreads = outputs_.size() == 1 ? static_cast<int>(request_.threads > 0 ? request_.threads : cores) : 1;
+    o->config.encoderThreads =
+        outputs_.size() == 1 ? static_cast<int>(request_.threads > 0 ? request_.threads : cores) : 1;
     if ((o->burn = request_.burnTime || o->mosaic) && composer_ == nullptr) {
       result->error = "drawing the split view or the time needs the viewer's drawing, which this build lacks";
       result->usage = true;
@@ -402,7 +408,8 @@ bool Job::SetUpOutputs(ExportResult* result) {
   if (request_.native) {
     stream::FrameTime first = plans_[static_cast<size_t>(channels_[0])].first;
     for (int c : channels_)
-      if (LaterTime(first, plans_[static_cast<size_t>(c)].first)) first = plans_[static_cast<size_t>(c)].first;
+      if (LaterTime(first, plans_[static_cast<size_t>(c)].first))
+        first = plans_[static_cast<size_t>(c)].first;
     std::string when = FrameTimeText(first);
     std::replace(when.begin(), when.end(), ' ', '_');
     std::replace(when.begin(), when.end(), ':', '-');
@@ -474,10 +481,12 @@ bool Job::EmitFrame(Output& o) {
   stream::FrameTime newest{};
   for (int c : o.channels) {
     const size_t i = static_cast<size_t>(c);
-    cells.push_back({c, o.latest[i].empty() ? nullptr : o.latest[i].data(), o.latestW[i], o.latestH[i], o.latestTime[i]});
+    cells.push_back(
+        {c, o.latest[i].empty() ? nullptr : o.latest[i].data(), o.latestW[i], o.latestH[i], o.latestTime[i]});
     if (!o.latest[i].empty() && LaterTime(o.latestTime[i], newest)) newest = o.latestTime[i];
   }
-  if (!composer_->Compose(cells, o.split, true, o.rgb.data(), o.config.width * 4, o.config.width, o.config.height))
+  if (!composer_->Compose(cells, o.split, true, o.rgb.data(), o.config.width * 4, o.config.width,
+                          o.config.height))
     return o.writer.Error().empty() ? (Abort("the split view could not be drawn"), false) : false;
   if (!o.writer.WriteRgb32(o.rgb.data(), o.config.width * 4)) return false;
   o.dirty = false;
@@ -485,7 +494,8 @@ bool Job::EmitFrame(Output& o) {
   const std::string text = FrameTimeText(newest);
   if (text != o.subtitleText) {
     if (o.subtitleFrame >= 0 &&
-        !o.writer.WriteSubtitle(o.subtitleFrame, static_cast<int64_t>(o.written) - o.subtitleFrame, o.subtitleText))
+        !o.writer.WriteSubtitle(o.subtitleFrame, static_cast<int64_t>(o.written) - o.subtitleFrame,
+                                o.subtitleText))
       return false;
     o.subtitleFrame = static_cast<int64_t>(o.written);
     o.subtitleText = text;
@@ -505,8 +515,8 @@ bool Job::Process(Output& o, const Task& t) {
   o.md5.Update(data, static_cast<size_t>(t.width) * t.height * 3 / 2);
   const std::string md5 = o.md5.FinishHex();
   o.md5.Reset();
-  std::snprintf(line, sizeof line, "%llu\t%d\t%dx%d\t%s", static_cast<unsigned long long>(t.frameIndex), t.channel,
-                t.width, t.height, md5.c_str());
+  std::snprintf(line, sizeof line, "%llu\t%d\t%dx%d\t%s", static_cast<unsigned long long>(t.frameIndex),
+                t.channel, t.width, t.height, md5.c_str());
   o.record.pictureMd5.push_back(line);
   ++o.record.pictures;
   if (o.record.firstTime.empty()) o.record.firstTime = FrameTimeText(t.time);
@@ -536,7 +546,8 @@ bool Job::Process(Output& o, const Task& t) {
   bool ok;
   if (o.burn) {
     const ExportComposer::Cell cell{t.channel, data, t.width, t.height, t.time};
-    if (!composer_->Compose({cell}, 1, true, o.rgb.data(), o.config.width * 4, o.config.width, o.config.height)) {
+    if (!composer_->Compose({cell}, 1, true, o.rgb.data(), o.config.width * 4, o.config.width,
+                            o.config.height)) {
       Abort("the time could not be drawn on the pictures");
       return false;
     }
@@ -552,10 +563,12 @@ bool Job::Process(Output& o, const Task& t) {
 
 bool Job::Finish(Output& o) {
   // The last picture stays until the span's playback ends.
-  const uint64_t end = std::max(o.timeline.FramesFor(o.durationMs), o.written + (o.mosaic && o.dirty ? 1 : 0));
+  const uint64_t end =
+      std::max(o.timeline.FramesFor(o.durationMs), o.written + (o.mosaic && o.dirty ? 1 : 0));
   if (!PlaceFrames(o, end)) return false;
   if (o.subtitleFrame >= 0 && static_cast<int64_t>(o.written) > o.subtitleFrame &&
-      !o.writer.WriteSubtitle(o.subtitleFrame, static_cast<int64_t>(o.written) - o.subtitleFrame, o.subtitleText))
+      !o.writer.WriteSubtitle(o.subtitleFrame, static_cast<int64_t>(o.written) - o.subtitleFrame,
+                              o.subtitleText))
     return false;
   o.record.frames = o.written;
   o.record.rate = o.timeline.Rate();
@@ -595,7 +608,8 @@ void Job::Worker() {
         if (!aborted && !Process(*pick, t)) {
           failed = true;
           Abort("cannot write " + pick->finalPath + ": " +
-                (pick->writer.Error().empty() ? std::string("the data was not accepted") : pick->writer.Error()));
+                (pick->writer.Error().empty() ? std::string("the data was not accepted")
+                                              : pick->writer.Error()));
         }
       }
       if (t.buffer != nullptr) Release(t.buffer);
@@ -615,8 +629,9 @@ bool Job::Decode(const std::function<void(const ExportProgress&)>& progress, Exp
     free_.push_back(buffers_.back().get());
   }
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned workers = std::min<unsigned>(request_.threads > 0 ? static_cast<unsigned>(request_.threads) : cores,
-                                              static_cast<unsigned>(outputs_.size()));
+  const unsigned workers =
+      std::min<unsigned>(request_.threads > 0 ? static_cast<unsigned>(request_.threads) : cores,
+                         static_cast<unsigned>(outputs_.size()));
   std::vector<std::thread> threads;
   for (unsigned i = 0; i < std::max(1u, workers); ++i) threads.emplace_back([this] { Worker(); });
 
@@ -665,7 +680,9 @@ bool Job::Decode(const std::function<void(const ExportProgress&)>& progress, Exp
             lastReport = now;
             ExportProgress e;
             const uint64_t pos = walk.Source().GetPosition();
-            e.fraction = pos <= spanStart ? 0 : std::min(1.0, static_cast<double>(pos - spanStart) / static_cast<double>(spanEnd - spanStart));
+            e.fraction = pos <= spanStart ? 0
+                                          : std::min(1.0, static_cast<double>(pos - spanStart) /
+                                                              static_cast<double>(spanEnd - spanStart));
             e.pictures = pictures;
             const double seconds = std::chrono::duration<double>(now - start).count();
             e.picturesPerSecond = seconds > 0 ? static_cast<double>(pictures) / seconds : 0;
@@ -875,8 +892,8 @@ ExportResult Job::Run(const std::function<void(const ExportProgress&)>& progress
 
 std::string ChannelFileName(int channel, const stream::FrameTime& t, avi::Container container) {
   char name[80];
-  std::snprintf(name, sizeof name, "ch%02d_%04u-%02u-%02u_%02u-%02u-%02u.%s", channel + 1, t.year, t.month, t.day, t.hour,
-                t.minute, t.second, avi::ContainerExtension(container));
+  std::snprintf(name, sizeof name, "ch%02d_%04u-%02u-%02u_%02u-%02u-%02u.%s", channel + 1, t.year, t.month,
+                t.day, t.hour, t.minute, t.second, avi::ContainerExtension(container));
   return name;
 }
 
@@ -895,7 +912,8 @@ int MosaicSplit(int count) {
   return 16;
 }
 
-ExportResult RunExport(const ExportRequest& request, ExportComposer* composer, const std::atomic<bool>* cancel,
+ExportResult RunExport(const ExportRequest& request, ExportComposer* composer,
+                       const std::atomic<bool>* cancel,
                        const std::function<void(const ExportProgress&)>& progress) {
   Job job(request, composer, cancel);
   return job.Run(progress);

@@ -38,30 +38,30 @@ class ExportComposer {
   // Fills a W x 2H frame of 32-bit pixels (blue, green, red, unused; `stride` bytes a line):
   // with one cell, that channel's picture filling the frame; with several, the split view of
   // `split` cells holding them in order. `labels` draws each cell's label with its time.
-  virtual bool Compose(const std::vector<Cell>& cells, int split, bool labels, uint8_t* rgb32, int stride, int width,
-                       int height) = 0;
+  virtual bool Compose(const std::vector<Cell>& cells, int split, bool labels, uint8_t* rgb32, int stride,
+                       int width, int height) = 0;
 };
 
 struct ExportRequest {
   SourceSpec source;
   std::vector<int> channels;  // 0-15; empty with allChannels
   bool allChannels = false;
-  std::string out;            // a file for one channel or the mosaic, else a folder
+  std::string out;  // a file for one channel or the mosaic, else a folder
   // The container of a folder's files, or of a device or pipe named as the output.
   orvane::avi::Container folderContainer = orvane::avi::Container::kMkv;
-  std::string codec;          // empty: the default
+  std::string codec;  // empty: the default
   bool mosaic = false;
   bool burnTime = false;
   bool native = false;
-  std::string manifest;       // empty: beside the output, named after it
-  std::string commandLine;    // for the manifest
+  std::string manifest;     // empty: beside the output, named after it
+  std::string commandLine;  // for the manifest
   std::string toolVersion;
-  int threads = 0;            // 0: one per processor
+  int threads = 0;  // 0: one per processor
 };
 
 struct ExportProgress {
-  double fraction = 0;      // of the span read
-  uint64_t pictures = 0;    // decoded so far
+  double fraction = 0;    // of the span read
+  uint64_t pictures = 0;  // decoded so far
   double picturesPerSecond = 0;
   double secondsLeft = -1;  // -1 until known
 };
@@ -89,13 +89,15 @@ struct ExportResult {
 };
 
 // The file name of a channel's output in a folder: chNN_YYYY-MM-DD_HH-MM-SS.EXT.
-std::string ChannelFileName(int channel, const orvane::stream::FrameTime& first, orvane::avi::Container container);
+std::string ChannelFileName(int channel, const orvane::stream::FrameTime& first,
+                            orvane::avi::Container container);
 // The manifest's default path for an output path: its name with ".manifest.json".
 std::string DefaultManifestPath(const std::string& out);
 // The smallest split of 1, 4, 9, 16 that holds `count` channels.
 int MosaicSplit(int count);
 
-ExportResult RunExport(const ExportRequest& request, ExportComposer* composer, const std::atomic<bool>* cancel,
+ExportResult RunExport(const ExportRequest& request, ExportComposer* composer,
+                       const std::atomic<bool>* cancel,
                        const std::function<void(const ExportProgress&)>& progress);
 
 }  // namespace evidence

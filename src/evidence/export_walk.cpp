@@ -31,7 +31,8 @@ class KeepMessage final : public platform::MessageSink {
 
 std::string FrameTimeText(const stream::FrameTime& t) {
   char s[40];
-  std::snprintf(s, sizeof s, "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute, t.second);
+  std::snprintf(s, sizeof s, "%04u-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute,
+                t.second);
   return s;
 }
 
@@ -42,7 +43,8 @@ bool SpanReader::Next(uint8_t* buffer, uint32_t* length) {
     started_ = true;
     stream::TimeSeekResult found;
     ended_ = !stream::FindBlockAtTime(source_, *spec_.from, &found) ||
-             source_.SetSeekTarget(found.block.position) == 0 || (*length = source_.ReadAtSeekTarget(buffer)) == 0;
+             source_.SetSeekTarget(found.block.position) == 0 ||
+             (*length = source_.ReadAtSeekTarget(buffer)) == 0;
     firstBlock_ = found.block.position / stream::kBlockSize * stream::kBlockSize;
     return !ended_ && Within();
   }
@@ -140,7 +142,8 @@ bool PlaybackWalk::Run(const std::function<bool(const ShownPicture&)>& picture,
       } else {
         codec::ForEachShownPicture(*decoder_, picture_.get(), halfA_.get(), halfB_.get(),
                                    [&](int channel, const uint8_t* data, int w, int h) {
-                                     if (ok) ok = picture(ShownPicture{channel, data, w, h, nowMs_, t, frameIndex});
+                                     if (ok)
+                                       ok = picture(ShownPicture{channel, data, w, h, nowMs_, t, frameIndex});
                                    });
       }
     } else if (rejected) {
@@ -157,8 +160,8 @@ bool PictureDigestLines(const SourceSpec& spec, std::vector<std::string>* lines,
   char line[128];
   walk.Run(
       [&](const ShownPicture& p) {
-        std::snprintf(line, sizeof line, "%llu\t%d\t%dx%d\t%s", static_cast<unsigned long long>(p.frameIndex), p.channel,
-                      p.width, p.height,
+        std::snprintf(line, sizeof line, "%llu\t%d\t%dx%d\t%s", static_cast<unsigned long long>(p.frameIndex),
+                      p.channel, p.width, p.height,
                       net::Md5::HexDigest(p.data, static_cast<size_t>(p.width) * p.height * 3 / 2).c_str());
         lines->push_back(line);
         return true;

@@ -29,7 +29,8 @@ std::string FrameTimeText(const orvane::stream::FrameTime& t);
 // video frame, as after a seek); ends before the first frame whose time is past `to`.
 class SpanReader {
  public:
-  SpanReader(orvane::stream::RecordingSource& source, const SourceSpec& spec) : source_(source), spec_(spec) {}
+  SpanReader(orvane::stream::RecordingSource& source, const SourceSpec& spec)
+      : source_(source), spec_(spec) {}
   // One read into `buffer` (kMaxFrameSize bytes); its length in `length` (0: nothing
   // delivered). False once the data or the span has ended.
   bool Next(uint8_t* buffer, uint32_t* length);

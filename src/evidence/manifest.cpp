@@ -67,7 +67,8 @@ class Parser {
 
  private:
   void Skip() {
-    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t')) ++pos_;
+    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t'))
+      ++pos_;
   }
   bool Literal(const char* word) {
     const std::string w = word;
@@ -151,24 +152,44 @@ class Parser {
       if (pos_ >= s_.size()) return false;
       const char e = s_[pos_++];
       switch (e) {
-        case 'n': *out += '\n'; break;
-        case 't': *out += '\t'; break;
-        case 'r': *out += '\r'; break;
-        case 'b': *out += '\b'; break;
-        case 'f': *out += '\f'; break;
-        case '/': *out += '/'; break;
-        case '\\': *out += '\\'; break;
-        case '"': *out += '"'; break;
+        case 'n':
+          *out += '\n';
+          break;
+        case 't':
+          *out += '\t';
+          break;
+        case 'r':
+          *out += '\r';
+          break;
+        case 'b':
+          *out += '\b';
+          break;
+        case 'f':
+          *out += '\f';
+          break;
+        case '/':
+          *out += '/';
+          break;
+        case '\\':
+          *out += '\\';
+          break;
+        case '"':
+          *out += '"';
+          break;
         case 'u': {
           if (pos_ + 4 > s_.size()) return false;
           unsigned code = 0;
           for (int i = 0; i < 4; ++i) {
             const char h = s_[pos_++];
             code <<= 4;
-            if (h >= '0' && h <= '9') code |= static_cast<unsigned>(h - '0');
-            else if (h >= 'a' && h <= 'f') code |= static_cast<unsigned>(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F') code |= static_cast<unsigned>(h - 'A' + 10);
-            else return false;
+            if (h >= '0' && h <= '9')
+              code |= static_cast<unsigned>(h - '0');
+            else if (h >= 'a' && h <= 'f')
+              code |= static_cast<unsigned>(h - 'a' + 10);
+            else if (h >= 'A' && h <= 'F')
+              code |= static_cast<unsigned>(h - 'A' + 10);
+            else
+              return false;
           }
           // Paths are bytes: code points above 0xFF never come from our writer.
           if (code > 0xFF) return false;
@@ -221,7 +242,8 @@ std::string ManifestToJson(const Manifest& m) {
     j << "      \"frames\": " << o.frames << ",\n";
     j << "      \"rate\": " << o.rate << ",\n";
     j << "      \"picture_md5\": [";
-    for (size_t p = 0; p < o.pictureMd5.size(); ++p) j << (p == 0 ? "\n        " : ",\n        ") << Quote(o.pictureMd5[p]);
+    for (size_t p = 0; p < o.pictureMd5.size(); ++p)
+      j << (p == 0 ? "\n        " : ",\n        ") << Quote(o.pictureMd5[p]);
     j << (o.pictureMd5.empty() ? "]\n" : "\n      ]\n");
     j << "    }";
   }
@@ -237,7 +259,9 @@ bool ManifestFromJson(const std::string& json, Manifest* m, std::string* error) 
   const Value* schema = Member(root, "schema", Value::kNumber);
   if (schema == nullptr) return *error = "not a manifest (no \"schema\")", false;
   if (schema->number != kManifestSchema)
-    return *error = "manifest schema " + std::to_string(static_cast<long long>(schema->number)) + " is not one this version reads", false;
+    return *error = "manifest schema " + std::to_string(static_cast<long long>(schema->number)) +
+                    " is not one this version reads",
+           false;
   *m = Manifest{};
   if (const Value* v = Member(root, "tool", Value::kString)) m->tool = v->text;
   if (const Value* v = Member(root, "version", Value::kString)) m->version = v->text;
@@ -245,7 +269,8 @@ bool ManifestFromJson(const std::string& json, Manifest* m, std::string* error) 
   if (const Value* v = Member(root, "created", Value::kString)) m->created = v->text;
   if (const Value* src = Member(root, "source", Value::kObject)) {
     if (const Value* v = Member(*src, "path", Value::kString)) m->sourcePath = v->text;
-    if (const Value* v = Member(*src, "size", Value::kNumber)) m->sourceSize = static_cast<uint64_t>(v->number);
+    if (const Value* v = Member(*src, "size", Value::kNumber))
+      m->sourceSize = static_cast<uint64_t>(v->number);
   }
   if (const Value* span = Member(root, "span", Value::kObject)) {
     if (const Value* v = Member(*span, "from", Value::kString)) m->from = v->text;
@@ -270,7 +295,8 @@ bool ManifestFromJson(const std::string& json, Manifest* m, std::string* error) 
         if (c.type == Value::kNumber) o.channels.push_back(static_cast<int>(c.number));
     if (const Value* v = Member(item, "first_time", Value::kString)) o.firstTime = v->text;
     if (const Value* v = Member(item, "last_time", Value::kString)) o.lastTime = v->text;
-    if (const Value* v = Member(item, "pictures", Value::kNumber)) o.pictures = static_cast<uint64_t>(v->number);
+    if (const Value* v = Member(item, "pictures", Value::kNumber))
+      o.pictures = static_cast<uint64_t>(v->number);
     if (const Value* v = Member(item, "frames", Value::kNumber)) o.frames = static_cast<uint64_t>(v->number);
     if (const Value* v = Member(item, "rate", Value::kNumber)) o.rate = static_cast<int>(v->number);
     if (const Value* v = Member(item, "picture_md5", Value::kArray))

@@ -19,8 +19,8 @@ struct ManifestOutput {
   std::string sha256;
   std::string firstTime, lastTime;  // recorded times of its first and last picture
   uint64_t pictures = 0;
-  uint64_t frames = 0;        // video: frames in the file; native: blocks
-  int rate = 0;               // video: frames per second
+  uint64_t frames = 0;  // video: frames in the file; native: blocks
+  int rate = 0;         // video: frames per second
   // Each picture's MD5 as a `qrf decode --framemd5` line: "index\tchannel\tWxH\tmd5" (for a
   // native copy, the lines of decoding the copy itself).
   std::vector<std::string> pictureMd5;

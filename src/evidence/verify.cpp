@@ -19,16 +19,17 @@ std::string ComparePictures(const std::vector<std::string>& expected, const std:
     if (!same && differing++ == 0) first = i;
   }
   if (differing == 0) return "";
-  std::string text = std::to_string(differing) + " of " + std::to_string(expected.size()) + " pictures differ";
-  if (found.size() != expected.size())
-    text += " (" + std::to_string(found.size()) + " decoded)";
+  std::string text =
+      std::to_string(differing) + " of " + std::to_string(expected.size()) + " pictures differ";
+  if (found.size() != expected.size()) text += " (" + std::to_string(found.size()) + " decoded)";
   text += ", the first at line " + std::to_string(first + 1);
   return text;
 }
 
 }  // namespace
 
-std::vector<VerifiedOutput> VerifyManifest(const Manifest& manifest, const std::string& manifestPath, int format) {
+std::vector<VerifiedOutput> VerifyManifest(const Manifest& manifest, const std::string& manifestPath,
+                                           int format) {
   std::vector<VerifiedOutput> results;
   const fs::path base = fs::absolute(manifestPath).parent_path();
   for (const ManifestOutput& o : manifest.outputs) {
@@ -42,8 +43,10 @@ std::vector<VerifiedOutput> VerifyManifest(const Manifest& manifest, const std::
     if (!d.ok) {
       add("cannot be read (" + d.error + ")");
     } else {
-      if (d.bytes != o.size) add("size " + std::to_string(d.bytes) + ", the manifest says " + std::to_string(o.size));
-      else if (d.sha256 != o.sha256) add("SHA-256 differs: " + d.sha256 + ", the manifest says " + o.sha256);
+      if (d.bytes != o.size)
+        add("size " + std::to_string(d.bytes) + ", the manifest says " + std::to_string(o.size));
+      else if (d.sha256 != o.sha256)
+        add("SHA-256 differs: " + d.sha256 + ", the manifest says " + o.sha256);
       // A native copy is also played again: which pictures changed says more than a hash.
       if (o.kind == "native") {
         SourceSpec spec;

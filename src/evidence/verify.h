@@ -17,6 +17,7 @@ struct VerifiedOutput {
 
 // Checks each output of `manifest`, read from `manifestPath`. A native copy is decoded as
 // `qrf decode --framemd5` decodes it (video format `format`) and each picture's MD5 compared.
-std::vector<VerifiedOutput> VerifyManifest(const Manifest& manifest, const std::string& manifestPath, int format = 5);
+std::vector<VerifiedOutput> VerifyManifest(const Manifest& manifest, const std::string& manifestPath,
+                                           int format = 5);
 
 }  // namespace evidence

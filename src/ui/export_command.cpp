@@ -1,13 +1,15 @@
-#include "engine/playback_engine.h"
 #include "ui/export_command.h"
-#include "display/export_composer.h"
-#include "ui/dialogs/export_dialog.h"
 
 #include <QWidget>
 
+#include "display/export_composer.h"
+#include "engine/playback_engine.h"
+#include "ui/dialogs/export_dialog.h"
+
 namespace orvane::ui {
 
-void ShowExportDialog(QWidget* parent, const engine::PlaybackEngine& engine, const std::string& captureFolder) {
+void ShowExportDialog(QWidget* parent, const engine::PlaybackEngine& engine,
+                      const std::string& captureFolder) {
   // One export dialog at a time: a second Ctrl+E shows the one that may be exporting.
   // Found by name: the dialog class has no meta-object of its own to be told apart by.
   if (auto* open = parent->findChild<QDialog*>(QStringLiteral("ExportDialog"), Qt::FindDirectChildrenOnly)) {

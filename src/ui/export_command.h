@@ -12,6 +12,7 @@ class PlaybackEngine;
 
 namespace orvane::ui {
 
-void ShowExportDialog(QWidget* parent, const engine::PlaybackEngine& engine, const std::string& captureFolder);
+void ShowExportDialog(QWidget* parent, const engine::PlaybackEngine& engine,
+                      const std::string& captureFolder);
 
 }  // namespace orvane::ui

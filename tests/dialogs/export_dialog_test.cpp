@@ -1,5 +1,7 @@
 // "Export...": the dialog starts from what the player shows, exports four channels on its own
 // thread while playback goes on, and Cancel removes everything the export began.
+#include "ui/dialogs/export_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +12,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-
 #include <filesystem>
 
 #include "audio/discard_audio_device.h"
@@ -21,7 +22,6 @@
 #include "support/synth_recording.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
-#include "ui/dialogs/export_dialog.h"
 
 namespace orvane::ui {
 namespace {
@@ -43,7 +43,8 @@ bool PumpUntil(F condition, int limitMs) {
 std::vector<std::string> Files(const std::string& dir) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& e : fs::recursive_directory_iterator(dir, ec)) names.push_back(e.path().lexically_relative(dir).string());
+  for (const auto& e : fs::recursive_directory_iterator(dir, ec))
+    names.push_back(e.path().lexically_relative(dir).string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -86,17 +87,20 @@ TEST_F(ExportDialogTest, ExportsFourChannelsWhilePlaybackGoesOn) {
   dialog.ExportButton()->click();
   EXPECT_TRUE(dialog.Runner().Running() || dialog.Runner().Finished());
   EXPECT_FALSE(dialog.ExportButton()->isEnabled()) << "one export at a time";
-  ASSERT_TRUE(PumpUntil([&] { return dialog.Runner().Finished() && dialog.ExportButton()->isEnabled(); }, 120000));
+  ASSERT_TRUE(
+      PumpUntil([&] { return dialog.Runner().Finished() && dialog.ExportButton()->isEnabled(); }, 120000));
   EXPECT_GT(engine_.GetPosition(), before) << "playback went on";
   EXPECT_NE(engine_.GetState(), engine::kStatePaused);
 
   const auto& result = dialog.Runner().Result();
   ASSERT_TRUE(result.ok) << result.error;
   EXPECT_EQ(dialog.ProgressBar()->value(), 1000);
-  EXPECT_NE(dialog.StatusLabel()->text().toStdString().find("Manifest: " + result.manifestPath), std::string::npos)
+  EXPECT_NE(dialog.StatusLabel()->text().toStdString().find("Manifest: " + result.manifestPath),
+            std::string::npos)
       << dialog.StatusLabel()->text().toStdString();
   EXPECT_EQ(result.outputs.size(), 4u);
-  for (const auto& o : result.outputs) EXPECT_EQ(o.path.rfind(out_ + "/export_2026-01-01_00-00-00/ch0", 0), 0u) << o.path;
+  for (const auto& o : result.outputs)
+    EXPECT_EQ(o.path.rfind(out_ + "/export_2026-01-01_00-00-00/ch0", 0), 0u) << o.path;
   const test::CommandResult verify = test::RunCommand({ORVANE_QRF_PATH, "verify", result.manifestPath});
   EXPECT_EQ(verify.exitCode, 0) << verify.out << verify.err;
 }
@@ -113,7 +117,8 @@ TEST_F(ExportDialogTest, CancelRemovesWhatItBegan) {
   // Cancelled once its files are being written.
   ASSERT_TRUE(PumpUntil([&] { return !Files(out_).empty() || dialog.Runner().Finished(); }, 60000));
   dialog.CancelButton()->click();
-  ASSERT_TRUE(PumpUntil([&] { return dialog.Runner().Finished() && dialog.ExportButton()->isEnabled(); }, 60000));
+  ASSERT_TRUE(
+      PumpUntil([&] { return dialog.Runner().Finished() && dialog.ExportButton()->isEnabled(); }, 60000));
   EXPECT_TRUE(dialog.Runner().Result().cancelled);
   EXPECT_EQ(dialog.StatusLabel()->text(), QStringLiteral("Export cancelled; nothing was kept."));
   EXPECT_EQ(Files(out_), std::vector<std::string>{});

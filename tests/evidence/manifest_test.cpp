@@ -56,12 +56,12 @@ TEST(Manifest, RoundTripsThroughOurReaderAndPythons) {
   if (python.empty()) GTEST_SKIP() << "python3 is not installed";
   TempDir dir;
   WriteText(dir.File("m.json"), json);
-  const CommandResult r = RunCommand(
-      {python, "-c",
-       "import json,sys; m=json.load(open(sys.argv[1])); o=m['outputs'][0];"
-       "print(m['schema'], m['source']['path'], m['source']['size'], m['command_line']);"
-       "print(o['channels'], o['picture_md5'][0].split('\\t')[2], o['size'])",
-       dir.File("m.json")});
+  const CommandResult r =
+      RunCommand({python, "-c",
+                  "import json,sys; m=json.load(open(sys.argv[1])); o=m['outputs'][0];"
+                  "print(m['schema'], m['source']['path'], m['source']['size'], m['command_line']);"
+                  "print(o['channels'], o['picture_md5'][0].split('\\t')[2], o['size'])",
+                  dir.File("m.json")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "1 " + m.sourcePath + " 1099511627776 " + m.commandLine + "\n[0, 3] 640x272 123456789\n");
 }

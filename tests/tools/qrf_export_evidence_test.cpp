@@ -29,7 +29,8 @@ const std::string kQrf = ORVANE_QRF_PATH;
 std::vector<std::string> Fields(const std::string& line) {
   std::vector<std::string> f;
   size_t start = 0;
-  for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) f.push_back(line.substr(start, tab - start));
+  for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+    f.push_back(line.substr(start, tab - start));
   f.push_back(line.substr(start));
   return f;
 }
@@ -95,8 +96,10 @@ class QrfExportEvidence : public ::testing::Test {
   // The subtitle cues' texts, in order, with any markup a reader adds taken off.
   std::vector<std::string> Cues(const std::string& file) {
     std::vector<std::string> texts;
-    for (auto line : Lines(RunCommand({ffmpegPath_, "-v", "error", "-i", file, "-map", "0:s", "-f", "srt", "-"}).out)) {
-      for (size_t lt; (lt = line.find('<')) != std::string::npos;) line.erase(lt, line.find('>', lt) - lt + 1);
+    for (auto line :
+         Lines(RunCommand({ffmpegPath_, "-v", "error", "-i", file, "-map", "0:s", "-f", "srt", "-"}).out)) {
+      for (size_t lt; (lt = line.find('<')) != std::string::npos;)
+        line.erase(lt, line.find('>', lt) - lt + 1);
       if (line.size() == 19 && line[4] == '-' && line[13] == ':') texts.push_back(line);
     }
     return texts;
@@ -106,10 +109,11 @@ class QrfExportEvidence : public ::testing::Test {
   double End(const std::string& file, const char* stream) {
     double end = -1;
     // AVI gives its packets decoding times only.
-    for (const auto& line : Lines(Probe({"-select_streams", stream, "-show_entries", "packet=dts_time,duration_time",
-                                         "-of", "csv=p=0", file}))) {
+    for (const auto& line : Lines(Probe({"-select_streams", stream, "-show_entries",
+                                         "packet=dts_time,duration_time", "-of", "csv=p=0", file}))) {
       const size_t comma = line.find(',');
-      if (comma == std::string::npos || line.substr(0, comma) == "N/A" || line.substr(comma + 1) == "N/A") continue;
+      if (comma == std::string::npos || line.substr(0, comma) == "N/A" || line.substr(comma + 1) == "N/A")
+        continue;
       end = std::max(end, std::stod(line.substr(0, comma)) + std::stod(line.substr(comma + 1)));
     }
     return end;
@@ -129,10 +133,12 @@ TEST_F(QrfExportEvidence, EachContainerCarriesTheRecordedClockAndTheSound) {
     std::string subtitle;   // codec of the subtitle track; empty: none
     std::string audio;
   };
-  for (const Case& c : std::vector<Case>{{"mkv", "subrip", "pcm_alaw"}, {"mp4", "mov_text", "aac"}, {"avi", "", "pcm_alaw"}}) {
+  for (const Case& c : std::vector<Case>{
+           {"mkv", "subrip", "pcm_alaw"}, {"mp4", "mov_text", "aac"}, {"avi", "", "pcm_alaw"}}) {
     SCOPED_TRACE(c.container);
     const std::string folder = dir_.File("out-" + c.container);
-    std::vector<std::string> argv = {kQrf, "export", rec, "--channels", "0,2-3", "--out", folder, "--container", c.container};
+    std::vector<std::string> argv = {kQrf,    "export", rec,           "--channels", "0,2-3",
+                                     "--out", folder,   "--container", c.container};
     argv.insert(argv.end(), span.begin(), span.end());
     const CommandResult r = RunCommand(argv);
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -167,7 +173,8 @@ TEST_F(QrfExportEvidence, EachContainerCarriesTheRecordedClockAndTheSound) {
       const double video = End(file, "v"), audio = End(file, "a");
       ASSERT_GT(video, 0.5);
       EXPECT_LT(video, 3.0);
-      EXPECT_LE(std::fabs(video - audio), frame + (c.audio == "aac" ? 1024 / 16000.0 : 0) + 1e-6) << video << " against " << audio;
+      EXPECT_LE(std::fabs(video - audio), frame + (c.audio == "aac" ? 1024 / 16000.0 : 0) + 1e-6)
+          << video << " against " << audio;
     }
   }
 }
@@ -176,7 +183,8 @@ TEST_F(QrfExportEvidence, TheSplitViewHoldsEachChannelsPictureInItsCell) {
   const std::string rec = Synth("rec.QRF", {"--channels", "4", "--seconds", "2"});
   const std::string out = dir_.File("mosaic.mkv");
   // Uncompressed, so that the cells can be compared byte for byte.
-  const CommandResult r = RunCommand({kQrf, "export", rec, "--all", "--mosaic", "--codec", "uncompressed", "--out", out});
+  const CommandResult r =
+      RunCommand({kQrf, "export", rec, "--all", "--mosaic", "--codec", "uncompressed", "--out", out});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const auto streams = ffmpeg_.Streams(out);
   ASSERT_EQ(streams.size(), 3u);
@@ -220,8 +228,11 @@ TEST_F(QrfExportEvidence, TheSplitViewHoldsEachChannelsPictureInItsCell) {
 TEST_F(QrfExportEvidence, BurntInTimeIsDrawnAsTheViewersLabel) {
   const std::string rec = Synth("rec.QRF", {"--channels", "1", "--seconds", "1", "--no-dual"});
   const std::string plain = dir_.File("plain.mkv"), burnt = dir_.File("burnt.mkv");
-  ASSERT_EQ(RunCommand({kQrf, "export", rec, "--channel", "0", "--codec", "uncompressed", "--out", plain}).exitCode, 0);
-  const CommandResult r = RunCommand({kQrf, "export", rec, "--channel", "0", "--codec", "uncompressed", "--burn-time", "--out", burnt});
+  ASSERT_EQ(
+      RunCommand({kQrf, "export", rec, "--channel", "0", "--codec", "uncompressed", "--out", plain}).exitCode,
+      0);
+  const CommandResult r = RunCommand(
+      {kQrf, "export", rec, "--channel", "0", "--codec", "uncompressed", "--burn-time", "--out", burnt});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string a = ffmpeg_.DecodeBgr24(plain), b = ffmpeg_.DecodeBgr24(burnt);
   ASSERT_EQ(a.size(), b.size());
@@ -271,7 +282,8 @@ TEST_F(QrfExportEvidence, NativeCopyManifestAndVerify) {
   want.insert(want.end(), span.begin(), span.end());
   const auto spanFrames = frames(want), copyFrames = frames({native});
   ASSERT_FALSE(spanFrames.empty());
-  EXPECT_NE(std::search(copyFrames.begin(), copyFrames.end(), spanFrames.begin(), spanFrames.end()), copyFrames.end());
+  EXPECT_NE(std::search(copyFrames.begin(), copyFrames.end(), spanFrames.begin(), spanFrames.end()),
+            copyFrames.end());
   EXPECT_LE(copyFrames.size(), spanFrames.size() + 40);
 
   // The manifest: what was exported from what.
@@ -353,7 +365,8 @@ TEST_F(QrfExportEvidence, InterruptedExportLeavesNothing) {
   const std::string rec = Synth("rec.QRF", {"--channels", "16", "--seconds", "10"});
   const std::string folder = dir_.File("new/folder");
   const std::string err = dir_.File("err");
-  std::vector<std::string> argv = {kQrf, "export", rec, "--all", "--out", folder, "--native", "--threads", "1"};
+  std::vector<std::string> argv = {kQrf,   "export",   rec,         "--all", "--out",
+                                   folder, "--native", "--threads", "1"};
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -369,7 +382,8 @@ TEST_F(QrfExportEvidence, InterruptedExportLeavesNothing) {
   for (int i = 0; i < 3000 && !writing; ++i) {
     std::error_code ec;
     if (fs::is_directory(folder, ec))
-      for (const auto& e : fs::directory_iterator(folder, ec)) writing = writing || fs::file_size(e.path(), ec) > 0;
+      for (const auto& e : fs::directory_iterator(folder, ec))
+        writing = writing || fs::file_size(e.path(), ec) > 0;
     if (!writing) usleep(10000);
   }
   EXPECT_TRUE(writing);
@@ -382,7 +396,8 @@ TEST_F(QrfExportEvidence, InterruptedExportLeavesNothing) {
   // The folders it made went too; only the recording is left.
   EXPECT_FALSE(fs::exists(dir_.File("new")));
   int entries = 0;
-  for (const auto& e : fs::directory_iterator(dir_.Path())) entries += e.path().filename() != "rec.QRF" && e.path().filename() != "err";
+  for (const auto& e : fs::directory_iterator(dir_.Path()))
+    entries += e.path().filename() != "rec.QRF" && e.path().filename() != "err";
   EXPECT_EQ(entries, 0);
 }
 

@@ -43,7 +43,8 @@ std::vector<int> ParseChannelList(const std::string& text) {
   size_t start = 0;
   while (start <= text.size()) {
     const size_t comma = text.find(',', start);
-    const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    const std::string item =
+        text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
     const size_t dash = item.find('-');
     if (dash == std::string::npos) {
       channels.push_back(number(item));
@@ -59,8 +60,9 @@ std::vector<int> ParseChannelList(const std::string& text) {
 }
 
 std::string ShellQuote(const std::string& s) {
-  if (!s.empty() && s.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./,:=+") ==
-                        std::string::npos)
+  if (!s.empty() &&
+      s.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./,:=+") ==
+          std::string::npos)
     return s;
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -130,7 +132,8 @@ int RunExport(const std::vector<std::string>& argv) {
     if (!terminal) return;
     char eta[32] = "";
     if (p.secondsLeft >= 0)
-      std::snprintf(eta, sizeof eta, ", %d:%02d left", static_cast<int>(p.secondsLeft) / 60, static_cast<int>(p.secondsLeft) % 60);
+      std::snprintf(eta, sizeof eta, ", %d:%02d left", static_cast<int>(p.secondsLeft) / 60,
+                    static_cast<int>(p.secondsLeft) % 60);
     std::fprintf(stderr, "\r\033[Kqrf: export %3d%%, %.0f pictures/s%s", static_cast<int>(p.fraction * 100),
                  p.picturesPerSecond, eta);
   };
@@ -141,7 +144,8 @@ int RunExport(const std::vector<std::string>& argv) {
     Complain(result.cancelled ? "interrupted; nothing kept" : result.error);
     return result.usage ? kExitUsage : kExitFailure;
   }
-  for (int c : result.emptyChannels) Complain("channel " + std::to_string(c) + " has no picture in the span; no file for it");
+  for (int c : result.emptyChannels)
+    Complain("channel " + std::to_string(c) + " has no picture in the span; no file for it");
   // One line per output: path, channels, frame size, frames, rate, pictures, stretched
   // pictures, sound bytes; the native copy and the manifest after them.
   size_t video = 0;
@@ -154,10 +158,11 @@ int RunExport(const std::vector<std::string>& argv) {
       continue;
     }
     const evidence::OutputStats& s = result.stats.at(video++);
-    std::printf("%s	%s %s	%dx%d	%llu frames	%d fps	%llu pictures	%llu stretched	%llu audio bytes\n", o.path.c_str(),
-                o.channels.size() == 1 ? "channel" : "channels", channels.c_str(), s.width, s.height,
-                static_cast<unsigned long long>(o.frames), o.rate, static_cast<unsigned long long>(o.pictures),
-                static_cast<unsigned long long>(s.stretched), static_cast<unsigned long long>(s.audioBytes));
+    std::printf(
+        "%s	%s %s	%dx%d	%llu frames	%d fps	%llu pictures	%llu stretched	%llu audio bytes\n",
+        o.path.c_str(), o.channels.size() == 1 ? "channel" : "channels", channels.c_str(), s.width, s.height,
+        static_cast<unsigned long long>(o.frames), o.rate, static_cast<unsigned long long>(o.pictures),
+        static_cast<unsigned long long>(s.stretched), static_cast<unsigned long long>(s.audioBytes));
   }
   if (!result.manifestPath.empty()) std::printf("%s\tmanifest\n", result.manifestPath.c_str());
   return kExitOk;

@@ -2,7 +2,6 @@
 
 #ifdef QRF_HAVE_VIEWER_DRAWING
 #include <QGuiApplication>
-
 #include <cstdlib>
 
 #include "display/export_composer.h"

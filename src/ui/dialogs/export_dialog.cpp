@@ -1,10 +1,5 @@
 #include "ui/dialogs/export_dialog.h"
 
-#include "avi/media_writer.h"
-#include "engine/playback_engine.h"
-#include "stream/time_seek.h"
-#include "ui/dialogs/go_to_time_dialog.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -21,8 +16,12 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
-
 #include <filesystem>
+
+#include "avi/media_writer.h"
+#include "engine/playback_engine.h"
+#include "stream/time_seek.h"
+#include "ui/dialogs/go_to_time_dialog.h"
 
 namespace orvane::ui {
 
@@ -65,8 +64,10 @@ int ChannelCount(uint16_t mask) {
 std::string ExportPlan::Problem() const {
   if (source.path.empty()) return "No recording is open.";
   if (channels == 0) return "Choose at least one channel.";
-  if (!stream::IsValidFrameTime(from) || !stream::IsValidFrameTime(to)) return "Give the span as dates and times.";
-  if (stream::FrameTimeToBlockTime(to) < stream::FrameTimeToBlockTime(from)) return "The span ends before it starts.";
+  if (!stream::IsValidFrameTime(from) || !stream::IsValidFrameTime(to))
+    return "Give the span as dates and times.";
+  if (stream::FrameTimeToBlockTime(to) < stream::FrameTimeToBlockTime(from))
+    return "The span ends before it starts.";
   if (folder.empty()) return "Choose a destination folder.";
   return "";
 }
@@ -96,7 +97,8 @@ evidence::ExportRequest ExportPlan::Request() const {
   return r;
 }
 
-bool DefaultExportPlan(const engine::PlaybackEngine& engine, const std::string& captureFolder, ExportPlan* plan) {
+bool DefaultExportPlan(const engine::PlaybackEngine& engine, const std::string& captureFolder,
+                       ExportPlan* plan) {
   GoToTimeRange range;
   if (!engine.IsSourceOpen() || !FindGoToTimeRange(engine, &range)) return false;
   plan->source.path = engine.GetSourcePath();
@@ -107,7 +109,8 @@ bool DefaultExportPlan(const engine::PlaybackEngine& engine, const std::string& 
   int split = 1, page = 0;
   engine.GetSplit(&split, &page);
   plan->channels = 0;
-  for (int c = page * split; c < (page + 1) * split && c < 16; ++c) plan->channels |= static_cast<uint16_t>(1u << c);
+  for (int c = page * split; c < (page + 1) * split && c < 16; ++c)
+    plan->channels |= static_cast<uint16_t>(1u << c);
   if (plan->channels == 0) plan->channels = 1;
   plan->folder = captureFolder;
   return true;
@@ -128,10 +131,11 @@ void ExportRunner::Start(const evidence::ExportRequest& request, evidence::Expor
     progress_ = {};
   }
   thread_ = std::thread([this, request, composer] {
-    evidence::ExportResult result = evidence::RunExport(request, composer, &cancel_, [this](const evidence::ExportProgress& p) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      progress_ = p;
-    });
+    evidence::ExportResult result =
+        evidence::RunExport(request, composer, &cancel_, [this](const evidence::ExportProgress& p) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          progress_ = p;
+        });
     result_ = std::move(result);
     running_.store(false);
     finished_.store(true);
@@ -238,7 +242,8 @@ ExportDialog::ExportDialog(const ExportPlan& defaults, evidence::ExportComposer*
   connect(exportButton_, &QPushButton::clicked, this, [this] { StartExport(); });
   connect(cancelButton_, &QPushButton::clicked, this, [this] { reject(); });
   connect(browse_, &QPushButton::clicked, this, [this] {
-    const QString chosen = QFileDialog::getExistingDirectory(this, QStringLiteral("Destination"), folder_->text());
+    const QString chosen =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Destination"), folder_->text());
     if (!chosen.isEmpty()) folder_->setText(chosen);
   });
 }
@@ -265,7 +270,8 @@ ExportPlan ExportDialog::Plan() const {
 }
 
 void ExportDialog::SetEditable(bool on) {
-  for (QWidget* w : std::initializer_list<QWidget*>{from_, to_, perChannel_, format_, native_, folder_, browse_, exportButton_})
+  for (QWidget* w : std::initializer_list<QWidget*>{from_, to_, perChannel_, format_, native_, folder_,
+                                                    browse_, exportButton_})
     w->setEnabled(on);
   splitView_->setEnabled(on && composer_ != nullptr);
   burnTime_->setEnabled(on && composer_ != nullptr);

@@ -7,15 +7,14 @@
 #pragma once
 
 // The core's headers come before Qt's, whose keyword macros would rewrite names in them.
-#include "evidence/export_job.h"
-#include "stream/frame_time.h"
-
 #include <QDialog>
-
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "evidence/export_job.h"
+#include "stream/frame_time.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -37,8 +36,8 @@ namespace orvane::ui {
 struct ExportPlan {
   evidence::SourceSpec source;  // path, format, disk; the span is below
   stream::FrameTime from, to;
-  uint16_t channels = 0;        // bit i: channel i
-  bool splitView = false;       // one file of the split view instead of one per channel
+  uint16_t channels = 0;   // bit i: channel i
+  bool splitView = false;  // one file of the split view instead of one per channel
   avi::Container container = avi::Container::kMkv;
   bool burnTime = false;
   bool native = false;
@@ -53,7 +52,8 @@ struct ExportPlan {
 
 // The dialog's starting values: the current playing time to the end of the source, the
 // channels of the current page, the capture folder.
-bool DefaultExportPlan(const engine::PlaybackEngine& engine, const std::string& captureFolder, ExportPlan* plan);
+bool DefaultExportPlan(const engine::PlaybackEngine& engine, const std::string& captureFolder,
+                       ExportPlan* plan);
 
 // One export on a thread of its own. Progress and the result are read from any thread.
 class ExportRunner {
