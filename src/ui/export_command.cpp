@@ -1,10 +1,12 @@
+// The core's headers come before Qt's, whose keyword macros would rewrite names in them.
+// clang-format off
+#include "engine/playback_engine.h"
 #include "ui/export_command.h"
+#include "display/export_composer.h"
+#include "ui/dialogs/export_dialog.h"
+// clang-format on
 
 #include <QWidget>
-
-#include "display/export_composer.h"
-#include "engine/playback_engine.h"
-#include "ui/dialogs/export_dialog.h"
 
 namespace orvane::ui {
 
