@@ -51,6 +51,7 @@ struct Buffer {
   std::vector<uint8_t> bytes;
   uint32_t length = 0;
   int refs = 0;
+  bool sound = false;
 };
 
 struct Task {
@@ -174,7 +175,10 @@ class Job {
   bool PlaceFrames(Output& o, uint64_t until);
   bool EmitFrame(Output& o);
   void Release(Buffer* b);
-  Buffer* Acquire();
+  // A picture buffer, waiting while all are in use (that holds the reader back); a sound
+  // buffer, made when none is free: sound waits on every output and must not hold back the
+  // pictures the other outputs could be encoding.
+  Buffer* Acquire(bool sound = false);
   bool Cancelled() const { return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed); }
   void Abort(const std::string& why) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -198,7 +202,7 @@ class Job {
   std::mutex mutex_;
   std::condition_variable cv_;
   std::vector<std::unique_ptr<Buffer>> buffers_;
-  std::vector<Buffer*> free_;
+  std::vector<Buffer*> free_, freeSound_;
   bool aborted_ = false;
   std::string error_;
 };
@@ -445,8 +449,18 @@ bool Job::SetUpOutputs(ExportResult* result) {
   return true;
 }
 
-Buffer* Job::Acquire() {
+Buffer* Job::Acquire(bool sound) {
   std::unique_lock<std::mutex> lock(mutex_);
+  if (sound) {
+    if (freeSound_.empty()) {
+      buffers_.push_back(std::make_unique<Buffer>());
+      buffers_.back()->sound = true;
+      return buffers_.back().get();
+    }
+    Buffer* b = freeSound_.back();
+    freeSound_.pop_back();
+    return b;
+  }
   cv_.wait(lock, [&] { return !free_.empty() || aborted_ || Cancelled(); });
   if (free_.empty()) return nullptr;
   Buffer* b = free_.back();
@@ -458,8 +472,8 @@ void Job::Release(Buffer* b) {
   if (b == nullptr) return;
   std::lock_guard<std::mutex> lock(mutex_);
   if (--b->refs == 0) {
-    free_.push_back(b);
-    cv_.notify_all();
+    (b->sound ? freeSound_ : free_).push_back(b);
+    if (!b->sound) cv_.notify_all();
   }
 }
 
@@ -581,15 +595,15 @@ void Job::Worker() {
     Output* pick = nullptr;
     cv_.wait(lock, [&] {
       if (aborted_) return true;
+      pick = nullptr;
       bool allDone = true;
+      // The output furthest behind first: it holds the most buffers the reader waits for.
       for (auto& o : outputs_) {
         if (!o->done) allDone = false;
-        if (!o->busy && !o->queue.empty()) {
+        if (!o->busy && !o->queue.empty() && (pick == nullptr || o->queue.size() > pick->queue.size()))
           pick = o.get();
-          return true;
-        }
       }
-      return allDone;
+      return pick != nullptr || allDone;
     });
     if (pick == nullptr) return;  // finished, or given up
     pick->busy = true;
@@ -692,7 +706,7 @@ bool Job::Decode(const std::function<void(const ExportProgress&)>& progress, Exp
           return !Cancelled();
         },
         [&](const uint8_t* data, uint32_t n) {
-          Buffer* b = Acquire();
+          Buffer* b = Acquire(true);
           if (b == nullptr) return false;
           b->bytes.resize(std::max<size_t>(b->bytes.size(), n));
           std::memcpy(b->bytes.data(), data, n);
