@@ -362,7 +362,7 @@ TEST_F(QrfExportEvidence, NativeCopyOfADiskOpensAsAFile) {
 }
 
 TEST_F(QrfExportEvidence, InterruptedExportLeavesNothing) {
-  const std::string rec = Synth("rec.QRF", {"--channels", "16", "--seconds", "10"});
+  const std::string rec = Synth("rec.QRF", {"--channels", "16", "--seconds", "5"});
   const std::string folder = dir_.File("new/folder");
   const std::string err = dir_.File("err");
   std::vector<std::string> argv = {kQrf,   "export",   rec,         "--all", "--out",
