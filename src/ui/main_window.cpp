@@ -123,6 +123,7 @@ const MenuItem kPlayerMenu[] = {
     {ID_CLOSE_SOURCE, "Close"},
     {ID_GO_TO_TIME, "&Go to Time...\tCtrl+G"},
     {ID_RECORDING_OVERVIEW, "Recording &Overview...\tCtrl+T"},
+    {ID_EXPORT, "&Export...\tCtrl+E"},
     {0, nullptr},
     {ID_SHOW_TIME, "Show &Time"},
     {ID_ALWAYS_ON_TOP, "Always on top"},
@@ -210,6 +211,7 @@ const Accelerator kAccelerators[] = {
     {"Ctrl+C", ID_CLOSE_SOURCE}, {"Ctrl+F", ID_NORMAL},   {"Ctrl+N", ID_NEXT_FRAME}, {"Ctrl+O", ID_OPEN_FILE},
     {"Ctrl+V", ID_PREVIOUS_FRAME}, {"Ctrl+P", ID_PAUSE}, {"F10", ID_APP_ABOUT}, {"Ctrl+G", ID_GO_TO_TIME},
     {"Ctrl+T", ID_RECORDING_OVERVIEW},
+    {"Ctrl+E", ID_EXPORT},
 };
 
 }  // namespace

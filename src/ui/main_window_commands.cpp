@@ -21,6 +21,7 @@
 #include "ui/dialogs/disk_select_dialog.h"
 #include "ui/dialogs/file_naming.h"
 #include "ui/dialogs/go_to_time_dialog.h"
+#include "ui/export_command.h"
 #include "ui/dialogs/login_dialog.h"
 #include "ui/dialogs/network_options_dialog.h"
 #include "ui/dialogs/options_dialog.h"
@@ -127,6 +128,9 @@ void MainWindow::RunCommand(int id) {
     }
     case ID_RECORDING_OVERVIEW:
       ShowRecordingOverview(this, *engine);
+      break;
+    case ID_EXPORT:
+      ShowExportDialog(this, *engine, captureFolder);
       break;
     case ID_SHOW_TIME:
       engine->SetShowTime(engine->GetShowTime() != 0 ? 0 : 1);

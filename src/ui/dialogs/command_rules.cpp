@@ -40,7 +40,8 @@ CommandState RuleFor(int id, const CommandContext& c) {
     // to after it.
     case ID_GO_TO_TIME: return Enabled(c.sourceOpen != 0 && c.playState != 0);
     // The overview surveys the open source; like Go to Time it needs one.
-    case ID_RECORDING_OVERVIEW: return Enabled(c.sourceOpen != 0 && c.playState != 0);
+    case ID_RECORDING_OVERVIEW:
+    case ID_EXPORT: return Enabled(c.sourceOpen != 0 && c.playState != 0);
     case ID_SHOW_TIME: return Checked(c.showTime != 0);
     case ID_ALWAYS_ON_TOP: return Checked(c.alwaysOnTop != 0);
     case ID_PLAY:
