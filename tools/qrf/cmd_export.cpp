@@ -19,13 +19,14 @@
 #include "evidence/export_job.h"
 #include "export_drawing.h"
 #include "source_options.h"
+#include "version.h"
 
 namespace qrf {
 namespace {
 
 using namespace orvane;
 
-constexpr const char* kToolVersion = "2.81";
+const std::string kToolVersion = std::string("qrf ") + ORVANE_RELEASE;
 
 std::atomic<bool> g_stop{false};
 void AskToStop(int) { g_stop.store(true); }

@@ -22,6 +22,7 @@
 #include "engine/playback_engine.h"
 #include "stream/time_seek.h"
 #include "ui/dialogs/go_to_time_dialog.h"
+#include "version.h"
 
 namespace orvane::ui {
 
@@ -91,7 +92,7 @@ evidence::ExportRequest ExportPlan::Request() const {
     r.out = (dir / evidence::ChannelFileName(r.channels[0], from, container)).string();
   else
     r.out = (dir / ("export_" + NameTime(from))).string();
-  r.toolVersion = "2.81";
+  r.toolVersion = std::string("Orvane Viewer ") + ORVANE_RELEASE;
   r.commandLine = "Orvane Viewer: Export... " + source.path + " " + evidence::FrameTimeText(from) + " to " +
                   evidence::FrameTimeText(to);
   return r;
