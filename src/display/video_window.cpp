@@ -160,6 +160,7 @@ bool VideoWindow::ShowFrame(int channel, const stream::FrameTime& time, const ui
         q.width = width;
         q.height = height;
         q.time = time;
+        q.shownMs = platform::CurrentTimeSource().NowMs();
         std::memcpy(q.data.get(), picture, codec::PictureBytes(width, height));
         ++queueCount_;
       } else {
@@ -170,19 +171,20 @@ bool VideoWindow::ShowFrame(int channel, const stream::FrameTime& time, const ui
     }
   }
   if (directDrawActive_) return ShowFrameGl(channel);
-  DrawPicture(raster_, channel, yuv_[c].get(), width, height, time);
+  DrawPicture(raster_, channel, yuv_[c].get(), width, height, time, platform::CurrentTimeSource().NowMs());
   return true;
 }
 
 VideoWindow::Drawn VideoWindow::DrawPicture(PresentationBackEnd& backEnd, int channel, const uint8_t* picture,
-                                            int width, int height, const stream::FrameTime& time) {
+                                            int width, int height, const stream::FrameTime& time,
+                                            uint32_t shownMs) {
   if (!backEnd.LoadPicture(picture, width, height)) return Drawn::LoadFailed;
   LayoutLocked();
   if (!layout_.IsVisible(channel)) return Drawn::NotVisible;
   const engine::Rect& cell = layout_.cellRect[static_cast<size_t>(channel)];
   if (!backEnd.StretchPicture(Target::Back, cell)) return Drawn::StretchFailed;
   DrawCellLabel(backEnd, Target::Back, channel, cell, time, false);
-  ExportStep(backEnd, channel, time);
+  ExportStep(backEnd, channel, time, shownMs);
   RequestPresent();
   return Drawn::Shown;
 }
@@ -191,7 +193,8 @@ bool VideoWindow::ExportApplies() const {
   return exportMode_ && engineMode_ == 1 && exportWriter_ != nullptr && !exportBuffer_.empty();
 }
 
-void VideoWindow::ExportStep(PresentationBackEnd& backEnd, int channel, const stream::FrameTime& time) {
+void VideoWindow::ExportStep(PresentationBackEnd& backEnd, int channel, const stream::FrameTime& time,
+                             uint32_t shownMs) {
   if (!ExportApplies()) return;
   const avi::BitmapInfoHeader& format = exportWriter_->GetFormat();
   const int w = format.biWidth, h = std::abs(format.biHeight);
@@ -200,7 +203,7 @@ void VideoWindow::ExportStep(PresentationBackEnd& backEnd, int channel, const st
   const uint32_t bit = 1u << channel;
   // Frames whose time ran out before this picture show the composition as it stands, so the
   // video keeps the capture's time and its sound's whatever pace the channels come at.
-  if (const uint64_t due = exportPacing_.FramesDue(platform::CurrentTimeSource().NowMs()); due != 0) {
+  if (const uint64_t due = exportPacing_.FramesDue(shownMs); due != 0) {
     WriteExportFrames(backEnd, due);
     exportDrawnMask_ = 0;
   }

@@ -125,10 +125,11 @@ class VideoWindow : public QWidget, public engine::VideoDisplay {
   void DrawCellLabel(PresentationBackEnd& backEnd, Target target, int channel, const engine::Rect& cell,
                      const stream::FrameTime& time, bool always);
   bool ExportApplies() const;
-  void ExportStep(PresentationBackEnd& backEnd, int channel, const stream::FrameTime& time);
+  // `shownMs`: when the picture was shown, on the process clock; the export places it by that.
+  void ExportStep(PresentationBackEnd& backEnd, int channel, const stream::FrameTime& time, uint32_t shownMs);
   // The drawing loop both back ends share: one picture into its cell, its label and the export.
   Drawn DrawPicture(PresentationBackEnd& backEnd, int channel, const uint8_t* picture, int width, int height,
-                    const stream::FrameTime& time);
+                    const stream::FrameTime& time, uint32_t shownMs);
   // Every visible cell from the stored pictures. False: a picture could not be loaded (the
   // OpenGL path then leaves the rest to raster or to the next redraw).
   bool DrawAllCells(PresentationBackEnd& backEnd, bool fillEmptyCells);
@@ -205,6 +206,7 @@ class VideoWindow : public QWidget, public engine::VideoDisplay {
   struct QueuedPicture {
     int channel = 0, width = 0, height = 0;
     stream::FrameTime time{};
+    uint32_t shownMs = 0;  // when the worker showed it: the export's time for it
     std::unique_ptr<uint8_t[]> data;
   };
   std::vector<QueuedPicture> exportQueue_;

@@ -10,6 +10,7 @@
 #include "display/gl_window.h"
 #include "display/renderer_check.h"
 #include "display/video_window.h"
+#include "platform/clock.h"
 
 namespace orvane::display {
 
@@ -114,7 +115,8 @@ bool VideoWindow::ShowFrameGl(int channel) {
     if (!BuildSurfaces()) RedrawAllRaster();
     return false;
   }
-  switch (DrawPicture(*gl_, channel, yuv_[c].get(), frameWidth_[c], frameHeight_[c], frameTime_[c])) {
+  switch (DrawPicture(*gl_, channel, yuv_[c].get(), frameWidth_[c], frameHeight_[c], frameTime_[c],
+                      platform::CurrentTimeSource().NowMs())) {
     case Drawn::LoadFailed:
       // The surfaces go; the next picture rebuilds them, as the path is still active.
       gl_->Release();
@@ -145,7 +147,7 @@ void VideoWindow::DrawHandedOver() {
   // channel that came.
   while (!failed && queueCount_ > 0) {
     QueuedPicture& q = exportQueue_[queueHead_];
-    const Drawn drawn = DrawPicture(*gl_, q.channel, q.data.get(), q.width, q.height, q.time);
+    const Drawn drawn = DrawPicture(*gl_, q.channel, q.data.get(), q.width, q.height, q.time, q.shownMs);
     failed = drawn == Drawn::LoadFailed || drawn == Drawn::StretchFailed;
     queueHead_ = (queueHead_ + 1) % exportQueue_.size();
     --queueCount_;
@@ -156,7 +158,8 @@ void VideoWindow::DrawHandedOver() {
     if (!(handedOver_ & bit)) continue;
     handedOver_ &= ~bit;
     const auto c = static_cast<size_t>(i);
-    const Drawn drawn = DrawPicture(*gl_, i, yuv_[c].get(), frameWidth_[c], frameHeight_[c], frameTime_[c]);
+    const Drawn drawn = DrawPicture(*gl_, i, yuv_[c].get(), frameWidth_[c], frameHeight_[c], frameTime_[c],
+                                     platform::CurrentTimeSource().NowMs());
     failed = drawn == Drawn::LoadFailed || drawn == Drawn::StretchFailed;
   }
   if (failed) {

@@ -129,13 +129,13 @@ bool SaveSettingsFile(const std::string& path, const Settings& settings, const S
   profile.Load(path);
   switch (profile.Blocked()) {
     case platform::ProfileFile::SaveBlock::kTooLarge:
-      std::fprintf(stderr, "orvane-viewer: %s is larger than the %zu bytes the settings reader takes; "
-                   "it was left as it is and the settings were not saved\n", path.c_str(),
+      std::fprintf(stderr, "orvane-viewer: cannot save the settings to %s: it is larger than the %zu bytes "
+                   "the settings reader takes; the file was left as it was\n", path.c_str(),
                    platform::ProfileFile::kMaxFileBytes);
       return false;
     case platform::ProfileFile::SaveBlock::kUnreadable:
-      std::fprintf(stderr, "orvane-viewer: %s could not be read; it was left as it is and the settings "
-                   "were not saved\n", path.c_str());
+      std::fprintf(stderr, "orvane-viewer: cannot save the settings to %s: it could not be read; the file "
+                   "was left as it was\n", path.c_str());
       return false;
     case platform::ProfileFile::SaveBlock::kSavable:
       break;

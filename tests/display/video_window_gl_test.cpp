@@ -331,10 +331,17 @@ TEST_F(VideoWindowGlTest, ExportFramesComeFromTheExportSurface) {
 }
 
 TEST_F(VideoWindowGlTest, PicturesAWorkerHandsOverReachTheExportInTheirOrder) {
-  // The worker gives all its pictures before the user-interface thread draws any: channel 0
-  // twice before channel 3, then channel 3 twice. Each repeat writes a frame.
+  // The worker gives all its pictures before the user-interface thread draws any. Each is
+  // placed by the time the worker showed it, not by when it is drawn: channel 0 comes again
+  // after the first frame's 40 ms, and of channel 3's two pictures within the second frame
+  // the latest wins.
   test::FfmpegTools ffmpeg;
   if (!ffmpeg.Available()) GTEST_SKIP() << "ffmpeg/ffprobe are not installed";
+  platform::ManualTimeSource clock(5000);
+  platform::SetTimeSource(&clock);
+  struct Restore {
+    ~Restore() { platform::SetTimeSource(nullptr); }
+  } restore;
   test::TempDir dir;
   const std::string path = dir.File("export.avi");
   avi::AviWriter writer;
@@ -346,15 +353,18 @@ TEST_F(VideoWindowGlTest, PicturesAWorkerHandsOverReachTheExportInTheirOrder) {
   window->SetExportMode(1);
   const test::Yuv sequence[] = {test::kRed, test::kGreen, test::kBlue, test::kGrey, test::kWhite, test::kRed};
   const int channels[] = {0, 1, 2, 0, 3, 3};
+  const uint32_t at_ms[] = {0, 0, 0, 40, 50, 60};
   std::thread worker([&] {
     for (int i = 0; i < 6; ++i) {
+      clock.now = 5000 + at_ms[i];
       const auto p = FlatPicture(320, 224, sequence[i]);
       window->ShowFrame(channels[i], {}, p.data(), 320, 224);
     }
   });
   worker.join();
   EXPECT_EQ(writer.GetVideoFrames(), 0) << "drawn on the worker";
-  // Ending the export draws what was handed over first.
+  // Ending the export draws what was handed over first; the capture lasted 80 ms, two frames.
+  clock.now = 5080;
   window->SetExportMode(0);
   EXPECT_EQ(writer.GetVideoFrames(), 2);
   ASSERT_EQ(writer.Close(), avi::AviStatus::kDone);
@@ -368,7 +378,7 @@ TEST_F(VideoWindowGlTest, PicturesAWorkerHandsOverReachTheExportInTheirOrder) {
   EXPECT_EQ(at(0, 150, 100), Converted(test::kRed));
   EXPECT_EQ(at(0, 310, 220), QColor(Qt::black));
   EXPECT_EQ(at(1, 150, 100), Converted(test::kGrey));
-  EXPECT_EQ(at(1, 310, 220), Converted(test::kWhite));
+  EXPECT_EQ(at(1, 310, 220), Converted(test::kRed));
   // What the window shows is the newest picture of each channel.
   EXPECT_EQ(Pixel(window->BackSurfaceImage(), 600, 400), Converted(test::kRed));
 }

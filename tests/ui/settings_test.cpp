@@ -157,7 +157,7 @@ TEST(Settings, AFileTooLargeToReadWholeIsNotSaved) {
   EXPECT_FALSE(SaveSettingsFile(path, s));
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find(path), std::string::npos) << err;
-  EXPECT_NE(err.find("not saved"), std::string::npos) << err;
+  EXPECT_NE(err.find("cannot save the settings"), std::string::npos) << err;
   EXPECT_EQ(test::ReadAll(path), text);
 }
 

@@ -124,7 +124,7 @@ TEST(ViewerRun, EscapeKeepsWhatElseTheSettingsFileHolds) {
     }
     EXPECT_EQ(kept, before) << after;
   }
-  EXPECT_NE(run.err.find("the settings were not saved"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("cannot save the settings"), std::string::npos) << run.err;
   const std::string timeout = test::ReadAll(dir.File("config2") + "/orvane-viewer.ini");
   EXPECT_NE(timeout.find("\nTimeout=2147483647\nPort=08841\n"), std::string::npos) << timeout;
 }
