@@ -17,6 +17,7 @@
 #include "audio/audio_decoder.h"
 #include "audio/wave_output.h"
 #include "avi/avi_writer.h"
+#include "avi/export_rate.h"
 #include "codec/video_decoder.h"
 #include "net/mouse_record.h"
 #include "net/net_client.h"
@@ -163,7 +164,7 @@ class PlaybackEngine : public platform::WorkerThread {
 
   // Save AVI: set by the user interface while an export runs.
   std::atomic<int> captureActive{0};
-  std::atomic<int> lowSpeedAnswer{7};
+  std::atomic<avi::LowSpeedAnswer> lowSpeedAnswer{avi::LowSpeedAnswer::No};
   std::string lastAviPath;
   platform::Event aviTickEvent;
 

@@ -366,7 +366,7 @@ void MainWindow::Initialise(const CommandLine& commandLine) {
   if (!cmdLineFile.empty()) OpenRecording(cmdLineFile);
   // 17. No AVI capture.
   engine->captureActive.store(0);
-  engine->lowSpeedAnswer.store(7);
+  engine->lowSpeedAnswer.store(avi::LowSpeedAnswer::No);
   // 18. "/IP:" and "/PORT:" connect on the first timer tick.
   cmdLineAddress = commandLine.address;
   cmdLinePort = commandLine.port;
@@ -429,7 +429,7 @@ void MainWindow::SetTitleLabel(const QString& text) {
 
 void MainWindow::SetPositionRange(bool redraw) {
   const uint64_t size = engine->GetSize();
-  const uint64_t blocks = size <= 1 ? 0 : size / 4096;
+  const uint64_t blocks = size <= 1 ? 0 : size / stream::kBlockSize;
   positionSlider->SetRange(0, static_cast<int>(std::min<uint64_t>(blocks, INT32_MAX)), redraw);
 }
 
@@ -598,7 +598,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 
 bool MainWindow::event(QEvent* e) {
   const auto type = static_cast<uint32_t>(e->type());
-  if (type == platform::MSG_SLIDER_TRACK || type == platform::MSG_SLIDER_SET || type == platform::MSG_DVR_STATUS ||
+  if (type == skin::MSG_SLIDER_TRACK || type == skin::MSG_SLIDER_SET || type == platform::MSG_DVR_STATUS ||
       type == platform::MSG_SERVER_CLOSED || type == platform::MSG_LOGIN_REJECTED ||
       type == platform::MSG_SPLIT_CHANGED) {
     if (const auto* m = skin::WindowMessageEvent::From(e, type)) {

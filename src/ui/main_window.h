@@ -149,7 +149,7 @@ class MainWindow : public skin::SkinnedDialog {
   bool ended = false;
 
   void SetTitleLabel(const QString& text);
-  // The position slider's range for the open source: 0..(size / 4096), 0..0 for 0 or 1 byte.
+  // The position slider's range for the open source: 0..(size / block size), 0..0 for 0 or 1 byte.
   void SetPositionRange(bool redraw);
 
  protected:

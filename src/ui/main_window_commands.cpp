@@ -359,16 +359,16 @@ void MainWindow::OnWindowMessage(uint32_t message, intptr_t wParam, intptr_t lPa
     button->update();
   };
   switch (message) {
-    case platform::MSG_SLIDER_TRACK:
+    case skin::MSG_SLIDER_TRACK:
       if (wParam == IDC_VOLUME_SLIDER) {
         engine->SetVolume(static_cast<uint16_t>(lParam));
       } else if (wParam == IDC_POSITION_SLIDER) {
         // Only dragging the thumb seeks; keys on the slider move the thumb alone.
         const uint64_t block = static_cast<uint64_t>(lParam);
-        if (block != engine->GetPosition() / 4096) engine->Seek(block * 4096);
+        if (block != engine->GetPosition() / stream::kBlockSize) engine->Seek(block * stream::kBlockSize);
       }
       break;
-    case platform::MSG_SLIDER_SET:
+    case skin::MSG_SLIDER_SET:
       if (wParam == IDC_VOLUME_SLIDER) engine->SetVolume(static_cast<uint16_t>(lParam));
       break;
     case platform::MSG_SERVER_CLOSED:

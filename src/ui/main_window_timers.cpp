@@ -57,17 +57,17 @@ void MainWindow::UpdateStatus(bool aviTick) {
   statusStrip->SetPlayState(state);
   // 4. Position and time, in Player mode.
   if (engine->GetMode() == engine::kModePlayer) {
-    positionSlider->SetPosition(static_cast<int>(engine->GetPosition() / 4096));
+    positionSlider->SetPosition(static_cast<int>(engine->GetPosition() / stream::kBlockSize));
     stream::FrameTime t{};
     const QString timeText = engine->GetFrameTime(&t) != 0
-                                 ? QString::fromStdString(TimeText(t, engine->GetTimeFormat()))
+                                 ? QString::fromStdString(stream::FrameTimeText(t, engine->GetTimeFormat()))
                                  : QStringLiteral(" ");
     positionSlider->SetTooltip(timeText);
     statusStrip->SetTexts(stateText, timeText);
     statusStrip->update();
   }
   // 5. The live AVI capture at low speed writes one picture per 40 ms tick.
-  if (aviTick && engine->captureActive.load() != 0 && engine->lowSpeedAnswer.load() == 6) engine->aviTickEvent.Set();
+  if (aviTick && engine->captureActive.load() != 0 && engine->lowSpeedAnswer.load() == avi::LowSpeedAnswer::Yes) engine->aviTickEvent.Set();
 }
 
 }  // namespace orvane::ui

@@ -276,10 +276,10 @@ TEST_F(Commands, TheSliderSeeksOnlyWhileDragged) {
   w->OnCommand(ID_PAUSE);
   ASSERT_TRUE(Until([&] { return w->engine->GetState() == engine::kStatePaused; }));
   const uint64_t target = (w->engine->GetSize() / 4096) / 2;
-  skin::WindowMessageEvent::Post(w.get(), platform::MSG_SLIDER_SET, IDC_POSITION_SLIDER, static_cast<intptr_t>(target));
+  skin::WindowMessageEvent::Post(w.get(), skin::MSG_SLIDER_SET, IDC_POSITION_SLIDER, static_cast<intptr_t>(target));
   Until([] { return false; }, 300);
   EXPECT_LT(w->engine->GetPosition() / 4096, target / 2 + 2) << "a key on the slider does not seek";
-  skin::WindowMessageEvent::Post(w.get(), platform::MSG_SLIDER_TRACK, IDC_POSITION_SLIDER,
+  skin::WindowMessageEvent::Post(w.get(), skin::MSG_SLIDER_TRACK, IDC_POSITION_SLIDER,
                                  static_cast<intptr_t>(target));
   EXPECT_TRUE(Until([&] { return w->engine->GetPosition() / 4096 >= target; })) << "dragging seeks";
 }
@@ -405,7 +405,7 @@ TEST_F(Commands, LiveSaveAviAsksAboutTheLineSpeed) {
   ASSERT_EQ(w->engine->captureActive.load(), 1);
   ASSERT_TRUE(Until([&] { return w->engine->AviWriter().GetVideoFrames() >= 5; }));
   Click(IDC_SAVE_AVI);
-  EXPECT_EQ(w->engine->lowSpeedAnswer.load(), 7);
+  EXPECT_EQ(w->engine->lowSpeedAnswer.load(), avi::LowSpeedAnswer::No);
   const auto streams = ffmpeg.Streams(dir.File("live.avi"));
   ASSERT_EQ(streams.size(), 2u);
   EXPECT_EQ(streams[0].at("r_frame_rate"), "30/1");

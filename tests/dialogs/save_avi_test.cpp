@@ -88,7 +88,7 @@ TEST_F(SaveAviFlow, LiveExportsInBothAnswersPlayInFfmpeg) {
     save.OnSaveAvi();
     ASSERT_TRUE(save.Exporting());
     EXPECT_TRUE(ui.buttonShowsStop);
-    EXPECT_EQ(engine->lowSpeedAnswer.load(), c.lowSpeed ? kLowSpeedYes : kLowSpeedNo);
+    EXPECT_EQ(engine->lowSpeedAnswer.load(), c.lowSpeed ? avi::LowSpeedAnswer::Yes : avi::LowSpeedAnswer::No);
     if (c.lowSpeed) {
       // The main window's timer asks for a picture on every tick.
       ASSERT_TRUE(WaitFor([&] {
@@ -103,7 +103,7 @@ TEST_F(SaveAviFlow, LiveExportsInBothAnswersPlayInFfmpeg) {
     save.OnSaveAvi();
     EXPECT_FALSE(save.Exporting());
     EXPECT_FALSE(ui.buttonShowsStop);
-    EXPECT_EQ(engine->lowSpeedAnswer.load(), kLowSpeedNo);
+    EXPECT_EQ(engine->lowSpeedAnswer.load(), avi::LowSpeedAnswer::No);
     engine->Disconnect();
 
     const auto streams = ffmpeg.Streams(ui.answer);

@@ -321,8 +321,8 @@ TEST_F(LiveThread, EveryDecodedPictureOrOnePerTickGoesIntoTheAviFile) {
   ASSERT_EQ(OpenAvi(), avi::AviStatus::kDone);
   avi::AviWriter& writer = engine_->AviWriter();
 
-  // Answer 7: each decoded picture once; the ticks write nothing.
-  engine_->lowSpeedAnswer = 7;
+  // No: each decoded picture once; the ticks write nothing.
+  engine_->lowSpeedAnswer = avi::LowSpeedAnswer::No;
   engine_->captureActive = 1;
   uint64_t shown = display_.GetSnapshot().shownTotal;
   FeedPictures(4);
@@ -332,8 +332,8 @@ TEST_F(LiveThread, EveryDecodedPictureOrOnePerTickGoesIntoTheAviFile) {
   ASSERT_TRUE(WaitFor([&] { return !engine_->aviTickEvent.IsSet(); }));
   EXPECT_EQ(writer.GetVideoFrames(), 4);
 
-  // Answer 6: one picture per tick, the last decoded one, with no video arriving.
-  engine_->lowSpeedAnswer = 6;
+  // Yes (low speed): one picture per tick, the last decoded one, with no video arriving.
+  engine_->lowSpeedAnswer = avi::LowSpeedAnswer::Yes;
   for (int tick = 1; tick <= 3; ++tick) {
     engine_->aviTickEvent.Set();
     ASSERT_TRUE(WaitFor([&] { return writer.GetVideoFrames() == 4 + tick; }));

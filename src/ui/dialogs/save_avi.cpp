@@ -29,10 +29,10 @@ void SaveAvi::Start() {
   const bool player = engine_.GetMode() == engine::kModePlayer;
   engine_.Pause();
   const std::string suggested = engine_.lastAviPath.empty() ? kDefaultAviName : engine_.lastAviPath;
-  if (!player) engine_.lowSpeedAnswer.store(ui_.AskLowSpeed() ? kLowSpeedYes : kLowSpeedNo);
+  if (!player) engine_.lowSpeedAnswer.store(ui_.AskLowSpeed() ? avi::LowSpeedAnswer::Yes : avi::LowSpeedAnswer::No);
   std::string path;
   if (!ui_.AskAviPath(suggested, &path) || path.empty()) {
-    engine_.lowSpeedAnswer.store(kLowSpeedNo);
+    engine_.lowSpeedAnswer.store(avi::LowSpeedAnswer::No);
     engine_.Play(1.0);
     return;
   }
@@ -56,7 +56,7 @@ void SaveAvi::Start() {
   engine_.Play(1.0);
   if (lastOpenStatus_ != avi::AviStatus::kDone) {
     // The writer has said what went wrong, where there is something to say.
-    engine_.lowSpeedAnswer.store(kLowSpeedNo);
+    engine_.lowSpeedAnswer.store(avi::LowSpeedAnswer::No);
     return;
   }
   engine_.captureActive.store(1);
@@ -74,7 +74,7 @@ void SaveAvi::Stop() { Finish(true); }
 void SaveAvi::Finish(bool showButton) {
   engine_.captureActive.store(0);
   engine_.Display().SetExportMode(0);
-  engine_.lowSpeedAnswer.store(kLowSpeedNo);
+  engine_.lowSpeedAnswer.store(avi::LowSpeedAnswer::No);
   if (showButton) ui_.ShowExporting(false);
   // A file without a single picture is removed here.
   engine_.AviWriter().Close();
