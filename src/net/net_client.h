@@ -67,8 +67,7 @@ class NetClient : public platform::WorkerThread {
   // Setters of the next connection; call them while the thread is not running. The address
   // is dotted IPv4 text (the caller resolves names, see platform::ResolveIpv4). The password
   // stays in this object's memory only. Both return true.
-  bool SetDirectLogin(const std::string& address, uint16_t port, int unused,
-                      const std::string& password);
+  bool SetDirectLogin(const std::string& address, uint16_t port, const std::string& password);
   bool SetDynamicIpLogin(const std::string& serviceAddress, uint16_t servicePort,
                          const std::string& dvrName, const std::string& password);
 

@@ -80,7 +80,7 @@ TEST_F(SaveAviFlow, LiveExportsInBothAnswersPlayInFfmpeg) {
     SCOPED_TRACE(std::string(c.height) + (c.lowSpeed ? " low speed" : ""));
     test::Sim sim({"--port", "0", "--fps", "25", "--key-interval", "5", "--height", c.height});
     engine->SetMode(engine::kModeClient, 1);
-    ASSERT_EQ(engine->Connect("127.0.0.1", sim.port, 0, "secret"), 1);
+    ASSERT_EQ(engine->Connect("127.0.0.1", sim.port, "secret"), 1);
     ASSERT_TRUE(WaitFor([&] { return 2 * engine->GetPictureHeight() == std::stoi(c.frameHeight); }));
     SaveAvi save(*engine, ui);
     ui.answer = dir.File(std::string("live") + c.height + (c.lowSpeed ? "y" : "n") + ".avi");

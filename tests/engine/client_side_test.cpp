@@ -50,7 +50,7 @@ class ClientSide : public ::testing::Test {
   // Connect answers 1 whatever follows (connecting and logging in happen on the client's
   // thread): what counts is what the recorder receives and the states the session reaches.
   void ConnectTo(uint16_t port, const std::string& password = "secret") {
-    engine_->Connect("127.0.0.1", port, 0, password);
+    engine_->Connect("127.0.0.1", port, password);
     EXPECT_EQ(engine_->GetMode(), kModeClient);
   }
 
@@ -235,7 +235,7 @@ TEST_F(LiveReads, TimersReadWhileTheLiveThreadPlaysWithSound) {
 TEST_F(ClientSide, StopsRightAfterStartsAreNotLost) {
   const uint16_t port = FreePort();
   for (int i = 0; i < 30; ++i) {
-    engine_->Connect("127.0.0.1", port, 0, "x");
+    engine_->Connect("127.0.0.1", port, "x");
     engine_->Disconnect();
     EXPECT_FALSE(engine_->HasThread());
   }
