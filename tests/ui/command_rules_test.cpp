@@ -76,14 +76,17 @@ TEST(CommandTable, OneRowPerCommandAndTheShownKeysAreTheRealOnes) {
   std::set<std::string> keys;
   for (const Command& c : CommandTable()) {
     EXPECT_TRUE(ids.insert(c.id).second) << "two rows for " << c.id;
-    EXPECT_NE(c.run == nullptr, c.dvrKey >= 0) << c.id << ": a command either runs or sends a key";
-    if (c.accelerator != nullptr) EXPECT_TRUE(keys.insert(c.accelerator).second) << c.accelerator;
+    EXPECT_EQ(c.run == nullptr, c.dvrKey >= 0) << c.id << ": a command either runs or sends a key";
+    if (c.accelerator != nullptr) {
+      EXPECT_TRUE(keys.insert(c.accelerator).second) << c.accelerator;
+    }
     // A key shown after the tab of a menu text is the command's accelerator (Alt+F4 is the
     // window system's close).
     const std::string text = c.text != nullptr ? c.text : "";
     const auto tab = text.find('\t');
-    if (tab != std::string::npos && text.substr(tab + 1) != "Alt+F4")
+    if (tab != std::string::npos && text.substr(tab + 1) != "Alt+F4") {
       EXPECT_EQ(text.substr(tab + 1), c.accelerator != nullptr ? c.accelerator : "") << c.id;
+    }
   }
   EXPECT_EQ(FindCommand(IDOK_ENTER), nullptr) << "Enter runs nothing";
   EXPECT_EQ(FindCommand(IDC_WINDOW_ICON), nullptr) << "a single click on the icon runs nothing";

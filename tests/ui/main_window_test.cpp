@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
+#include <typeinfo>
 
 #include "audio/discard_audio_device.h"
 #include "support/run_command.h"
@@ -319,7 +320,7 @@ class ModalCloser {
   ModalCloser() {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       if (QWidget* modal = QApplication::activeModalWidget()) {
-        seen.push_back(modal->metaObject()->className());
+        seen.push_back(typeid(*modal).name());
         modal->close();
       }
     });
@@ -336,9 +337,12 @@ TEST_F(MainWindowTest, KeyboardShortcutsRunTheirCommands) {
   ModalCloser modals;
   auto w = Make();
   w->show();
-  w->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
-  auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::ControlModifier) { QTest::keyClick(w.get(), k, m); };
+  // The accelerators belong to the window: it is the active one when a key is pressed.
+  auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::ControlModifier) {
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(w.get(), k, m);
+  };
 
   prompts.openAnswer = QString::fromStdString(Recording());
   key(Qt::Key_O);
@@ -357,8 +361,7 @@ TEST_F(MainWindowTest, KeyboardShortcutsRunTheirCommands) {
 
   key(Qt::Key_G);
   key(Qt::Key_F10, Qt::NoModifier);
-  EXPECT_EQ(modals.seen, (std::vector<std::string>{GoToTimeDialog::staticMetaObject.className(),
-                                                   AboutDialog::staticMetaObject.className()}));
+  EXPECT_EQ(modals.seen, (std::vector<std::string>{typeid(GoToTimeDialog).name(), typeid(AboutDialog).name()}));
 
   w->OnCommand(ID_MAXIMIZE);
   key(Qt::Key_F);
