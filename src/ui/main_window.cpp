@@ -173,9 +173,9 @@ void MainWindow::SetPositionRange(bool redraw) {
   positionSlider->SetRange(0, static_cast<int>(std::min<uint64_t>(blocks, INT32_MAX)), redraw);
 }
 
-void MainWindow::OpenRecording(const std::string& path, int disk) {
+void MainWindow::OpenRecording(const std::string& path, bool disk) {
   engine->SetSpeed(1.0);
-  engine->OpenSource(path, disk);
+  engine->OpenSource(path, disk ? 1 : 0);
   SetPositionRange(false);
   SetTitleLabel(QString::fromStdString(engine->GetSourcePath()));
   update();

@@ -96,9 +96,9 @@ class MainWindow : public skin::SkinnedDialog {
   // --- Modes and sources ---
   void EnterPlayerMode();
   void EnterClientMode();
-  // Opens a recording file as the command line and dropped files do; with `disk` set, a
+  // Opens a recording file as the command line and dropped files do; with `disk`, a
   // recorder's disk (Open Disk).
-  void OpenRecording(const std::string& path, int disk = 0);
+  void OpenRecording(const std::string& path, bool disk = false);
   // The current source, if one is open, closes (the Close command) and the title shows what
   // is left: before another is opened.
   void CloseOpenSource();

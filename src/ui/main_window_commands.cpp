@@ -93,7 +93,7 @@ void OpenDisk(MainWindow& w) {
   if (dialog.exec() != QDialog::Accepted) return;
   w.CloseOpenSource();
   // An empty path (no drive listed) fails to open without a word.
-  w.OpenRecording(dialog.SelectedPath(), 1);
+  w.OpenRecording(dialog.SelectedPath(), true);
 }
 
 void CloseSource(MainWindow& w) {
