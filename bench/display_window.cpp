@@ -6,6 +6,9 @@
 // share of converting, stretching and drawing labels.
 //
 // The OpenGL path needs an X server with OpenGL (run under xvfb-run); without one it is skipped.
+// It is forced there, as the viewer would choose raster on a software renderer. Pictures are
+// given on the user-interface thread here, so each is drawn as it comes; in the viewer a worker
+// hands them over and the same drawing runs on that thread's next turn.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -35,6 +38,8 @@ std::vector<uint8_t> Picture() {
 }
 
 void ShowOneSecond(benchmark::State& state, bool openGl) {
+  // Mesa's renderer under Xvfb is software: the viewer would not choose OpenGL there by itself.
+  if (openGl) setenv("ORVANE_OPENGL", "force", 1);
   display::VideoWindow window;
   window.SetChannelCount(kChannels);
   window.SetSplit(16, 0);

@@ -1,7 +1,7 @@
 // The live path over loopback: dvr-sim sends pictures as fast as the socket takes them; the
 // engine's network client parses them into its queues, the live thread decodes them and hands
-// them to the headless display. Prints pictures per second and the share of frames the full
-// queues dropped.
+// them to the headless display. Prints pictures per second, the share of frames the full
+// queues dropped, and the pictures held back after a drop until the next key picture.
 //
 //   bench_live_path [SECONDS]   (default 5)
 #include <fcntl.h>
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   const int port = std::atoi(line + 5);  // "port\tN"
 
   engine::HeadlessDisplay display;
-  uint64_t shown = 0, offered = 0, dropped = 0;
+  uint64_t shown = 0, offered = 0, dropped = 0, skipped = 0;
   double wall = 0, cpu = 0;
   {
     engine::PlaybackEngine e(&display, std::make_unique<audio::DiscardAudioDevice>());
@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     const uint64_t shown0 = display.GetSnapshot().shownTotal;
     const uint64_t offered0 = e.NetworkClient().VideoQueue().OfferedCount();
     const uint64_t dropped0 = e.NetworkClient().VideoQueue().DroppedCount();
+    const uint64_t skipped0 = e.GetSkippedPictures();
     const double cpu0 = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     shown = display.GetSnapshot().shownTotal - shown0;
     offered = e.NetworkClient().VideoQueue().OfferedCount() - offered0;
     dropped = e.NetworkClient().VideoQueue().DroppedCount() - dropped0;
+    skipped = e.GetSkippedPictures() - skipped0;
     e.Disconnect();
   }
   kill(pid, SIGTERM);
@@ -85,6 +87,8 @@ int main(int argc, char** argv) {
   std::printf("video frames received %llu, dropped by full queues %llu (%.1f%%)\n",
               static_cast<unsigned long long>(offered), static_cast<unsigned long long>(dropped),
               offered ? 100.0 * static_cast<double>(dropped) / static_cast<double>(offered) : 0.0);
+  std::printf("pictures held back until the next key picture after a drop %llu\n",
+              static_cast<unsigned long long>(skipped));
   std::printf("viewer processor time %.1f us per shown picture\n", cpu * 1e6 / static_cast<double>(shown ? shown : 1));
   return 0;
 }

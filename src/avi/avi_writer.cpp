@@ -1,6 +1,7 @@
 #include "avi/avi_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -119,6 +120,17 @@ AviWriter::~AviWriter() {
   if (m_nState.load() != AviState::kClosed) Close();
 }
 
+void AviWriter::NoteFailure(int status) {
+  // Library statuses that carry a system error number are its negation; others name none.
+  auto systemError = [](int s) { return s < -1 && s > -4096 ? -s : 0; };
+  int reason = systemError(status);
+  if (m_pAVIFileInterface != nullptr && m_pAVIFileInterface->pb != nullptr && m_pAVIFileInterface->pb->error < 0)
+    reason = systemError(m_pAVIFileInterface->pb->error);
+  if (reason == 0) reason = EIO;
+  int none = 0;
+  m_nFailure.compare_exchange_strong(none, reason);
+}
+
 int AviWriter::FailOpen(int status) {
   ReleaseAll(false);
   m_nState.store(AviState::kClosed);
@@ -137,8 +149,16 @@ void AviWriter::ReleaseAll(bool finish) {
   m_pAudioStreamInterface = nullptr;
   if (m_pAVIFileInterface != nullptr) {
     bool ok = true;
-    if (finish) ok = av_write_trailer(m_pAVIFileInterface) >= 0;
-    if (m_pAVIFileInterface->pb != nullptr) ok = avio_closep(&m_pAVIFileInterface->pb) >= 0 && ok;
+    if (finish) {
+      const int r = av_write_trailer(m_pAVIFileInterface);
+      ok = r >= 0 && (m_pAVIFileInterface->pb == nullptr || m_pAVIFileInterface->pb->error >= 0);
+      if (!ok) NoteFailure(r);
+    }
+    if (m_pAVIFileInterface->pb != nullptr) {
+      const int r = avio_closep(&m_pAVIFileInterface->pb);
+      if (r < 0 && finish) NoteFailure(r);
+      ok = r >= 0 && ok;
+    }
     avformat_free_context(m_pAVIFileInterface);
     m_pAVIFileInterface = nullptr;
     // An unfinished file is no AVI file: a cancelled or failed open leaves nothing behind.
@@ -180,8 +200,11 @@ int AviWriter::Open(const std::string& path, int bitCount, int width, int height
   if (avformat_alloc_output_context2(&m_pAVIFileInterface, nullptr, "avi", path.c_str()) < 0 ||
       m_pAVIFileInterface == nullptr)
     return FailOpen(AviStatus::kFileOpenFailed);
-  if (avio_open(&m_pAVIFileInterface->pb, path.c_str(), AVIO_FLAG_WRITE) < 0)
+  m_nFailure.store(0);
+  if (const int r = avio_open(&m_pAVIFileInterface->pb, path.c_str(), AVIO_FLAG_WRITE); r < 0) {
+    NoteFailure(r);
     return FailOpen(AviStatus::kFileOpenFailed);
+  }
   m_bFileCreated = true;
   m_szFileName = path;
 
@@ -447,8 +470,11 @@ int AviWriter::WriteVideo(const uint8_t* data, int keyFrame) {
   // The position advances also for a failed frame: it leaves a gap, later frames keep their
   // times.
   ++m_nVideoFrames;
+  // The file's buffer reaches the disk now and then: its error shows on a later write.
+  if (failed == 0 && m_pAVIFileInterface->pb != nullptr && m_pAVIFileInterface->pb->error < 0) failed = -1;
   m_nState.store(AviState::kIdle);
   if (failed != 0) {
+    NoteFailure(-1);
     ++m_nWriteErrors;
     return AviStatus::kWriteRefused;
   }
@@ -497,7 +523,9 @@ int AviWriter::WriteAudio(const uint8_t* data, uint32_t length) {
   m_nAudioCarry = static_cast<uint16_t>(total - bytes);
   std::memcpy(m_AudioCarry, out + bytes, m_nAudioCarry);
   m_nAudioSamples += static_cast<int>(samples);
+  if (result >= 0 && m_pAVIFileInterface->pb != nullptr && m_pAVIFileInterface->pb->error < 0) result = -1;
   m_nState.store(AviState::kIdle);
+  if (result < 0) NoteFailure(result);
   return result < 0 ? AviStatus::kWriteRefused : AviStatus::kDone;
 }
 

@@ -133,6 +133,14 @@ class AviWriter {
   int GetAudioSamples() const { return m_nAudioSamples; }
   int GetWriteErrors() const { return m_nWriteErrors; }
   int GetImageSize() const { return m_nImageSize; }
+  // Frames per second of the open file.
+  int GetRate() const { return m_nRate; }
+  // The system's error number behind the first failure since the last Open (the file could not
+  // be created, a frame or sound or the file's end did not reach the disk); 0 when none, and
+  // EIO when the library named no reason. An Open that failed sets it too.
+  int GetFailure() const { return m_nFailure.load(); }
+  // The file being written; empty while closed.
+  const std::string& GetFileName() const { return m_szFileName; }
   const CompressorChoice& GetCompressorChoice() const { return m_CompressorChoice; }
 
   // Tests only: the video writes at these positions fail as if the file system refused them.
@@ -148,6 +156,8 @@ class AviWriter {
   int StoreVideoPacket(AVPacket* pkt, AVRational timeBase);
   int WriteEncodedPackets();
   int DrainEncoder();
+  // Keeps the reason of the first failure: a library status (negative) or the file's own error.
+  void NoteFailure(int status);
 
   AVFormatContext* m_pAVIFileInterface = nullptr;
   AVStream* m_pStreamInterface = nullptr;
@@ -175,6 +185,7 @@ class AviWriter {
   std::atomic<int> m_nVideoFrames{0};
   std::atomic<int> m_nAudioSamples{0};
   std::atomic<int> m_nWriteErrors{0};
+  std::atomic<int> m_nFailure{0};
   uint16_t m_wBlockAlign = 1;
   int m_nAudioFormat = kAudioALaw;
   int m_nSampleRate = 16000;

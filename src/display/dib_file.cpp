@@ -1,5 +1,6 @@
 #include "display/dib_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -71,7 +72,12 @@ bool WriteBmpFromDib(const std::string& path, const std::vector<uint8_t>& dib) {
   bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
   ok = ok && std::fwrite(dib.data(), 1, dib.size(), f) == dib.size();
   ok = std::fclose(f) == 0 && ok;
-  if (!ok) std::remove(path.c_str());
+  if (!ok) {
+    // The failed write's reason stays for the caller.
+    const int error = errno;
+    std::remove(path.c_str());
+    errno = error;
+  }
   return ok;
 }
 

@@ -1,12 +1,11 @@
 #include "display/gl_back_end.h"
 
 #include <QFontMetrics>
-#include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 #include <QPainter>
+#include <QWindow>
 #include <algorithm>
 #include <cstring>
 
@@ -32,9 +31,11 @@ void main() {
 const char* const kFragmentShader = R"(
 uniform sampler2D picture;
 uniform float blend;
+uniform float swapRedBlue;
 varying vec2 v;
 void main() {
   vec4 c = texture2D(picture, v);
+  if (swapRedBlue > 0.5) c = c.bgra;
   gl_FragColor = blend > 0.5 ? c : vec4(c.rgb, 1.0);
 }
 )";
@@ -52,15 +53,15 @@ void SetNearest(QOpenGLFunctions& gl, GLuint texture) {
 GlPixelLayout GlLayoutFor(int code) {
   switch (code) {
     case 1:
-      return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2};
+      return {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2, GL_BGRA, false};
     case 2:
-      return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2};
+      return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2, GL_RGB, false};
     case 3:
-      return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5_REV, 2};
+      return {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5_REV, 2, GL_RGB, false};
     case 4:
-      return {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, 3};
+      return {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, 3, GL_RGB, true};
     case 5:
-      return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4};
+      return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4, GL_RGBA, true};
     default:
       return {};
   }
@@ -99,7 +100,7 @@ GlQuadPainter::~GlQuadPainter() = default;
 void GlQuadPainter::Destroy() { program_.reset(); }
 
 void GlQuadPainter::Draw(QOpenGLFunctions& gl, GLuint texture, Area a, int width, int height, bool toWindow,
-                         bool blend, float s, float t) {
+                         bool blend, float s, float t, bool swapRedBlue) {
   if (!program_ || width <= 0 || height <= 0) return;
   auto x = [&](int column) { return -1.0f + 2.0f * static_cast<float>(column) / static_cast<float>(width); };
   auto y = [&](int row) {
@@ -119,6 +120,7 @@ void GlQuadPainter::Draw(QOpenGLFunctions& gl, GLuint texture, Area a, int width
   program_->bind();
   program_->setUniformValue("picture", 0);
   program_->setUniformValue("blend", blend ? 1.0f : 0.0f);
+  program_->setUniformValue("swapRedBlue", swapRedBlue ? 1.0f : 0.0f);
   gl.glActiveTexture(GL_TEXTURE0);
   gl.glBindTexture(GL_TEXTURE_2D, texture);
   gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -135,9 +137,9 @@ void GlQuadPainter::Draw(QOpenGLFunctions& gl, GLuint texture, Area a, int width
 
 // --- GlBackEnd ---
 
-GlBackEnd::GlBackEnd(QOpenGLContext* context, QOffscreenSurface* surface)
+GlBackEnd::GlBackEnd(QOpenGLContext* context, QWindow* window)
     : context_(context),
-      surface_(surface),
+      window_(window),
       upload_(new uint8_t[kMaxPictureWidth * kMaxPictureHeight * 4]),
       readBack_(new uint8_t[kMaxExportBytes]),
       labelImage_(kLabelWidth, kLabelHeight, QImage::Format_ARGB32_Premultiplied) {}
@@ -146,14 +148,9 @@ GlBackEnd::~GlBackEnd() {
   if (Begin()) {
     Release();
     if (labelTexture_ != 0) gl_.glDeleteTextures(1, &labelTexture_);
-    if (fence_ != nullptr) context_->extraFunctions()->glDeleteSync(fence_);
     quads_.Destroy();
-    End();
+    context_->doneCurrent();
   }
-}
-
-void GlBackEnd::WaitForDrawing(QOpenGLContext& presenting) {
-  if (fence_ != nullptr) presenting.extraFunctions()->glWaitSync(fence_, 0, GL_TIMEOUT_IGNORED);
 }
 
 int GlBackEnd::ContextSurfaceFormat() const {
@@ -164,13 +161,10 @@ int GlBackEnd::ContextSurfaceFormat() const {
 
 bool GlBackEnd::Begin() {
   if (lostForTesting) return false;
-  if (!context_ || !context_->isValid() || !surface_ || !surface_->isValid()) return false;
-  if (!context_->makeCurrent(surface_.get())) return false;
+  if (!context_ || !context_->isValid() || window_ == nullptr || window_->handle() == nullptr) return false;
+  if (QOpenGLContext::currentContext() != context_.get() && !context_->makeCurrent(window_)) return false;
   if (!painterMade_) {
     gl_.initializeOpenGLFunctions();
-    const QSurfaceFormat f = context_->format();
-    fences_ =
-        !context_->isOpenGLES() && (f.version() >= qMakePair(3, 2) || context_->hasExtension("GL_ARB_sync"));
     painterMade_ = true;
     if (!quads_.Create()) {
       context_->doneCurrent();
@@ -178,23 +172,20 @@ bool GlBackEnd::Begin() {
     }
     gl_.glGenTextures(1, &labelTexture_);
     SetNearest(gl_, labelTexture_);
-    gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kLabelWidth, kLabelHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+    gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kLabelWidth, kLabelHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      nullptr);
   }
   return true;
 }
 
-void GlBackEnd::End() {
-  // The window presents the back surface from its own context: the drawing must be complete.
-  if (fences_) {
-    // The presenting context waits on the fence instead of this thread waiting here.
-    if (fence_ != nullptr) context_->extraFunctions()->glDeleteSync(fence_);
-    fence_ = context_->extraFunctions()->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    gl_.glFlush();
-  } else {
-    gl_.glFinish();
-  }
-  context_->doneCurrent();
+bool GlBackEnd::Present() {
+  if (!back_ || !window_->isExposed()) return false;
+  const qreal ratio = window_->devicePixelRatio();
+  const int w = static_cast<int>(window_->width() * ratio), h = static_cast<int>(window_->height() * ratio);
+  gl_.glBindFramebuffer(GL_FRAMEBUFFER, context_->defaultFramebufferObject());
+  quads_.Draw(gl_, back_->texture(), {0, 0, w, h}, w, h, true, false);
+  context_->swapBuffers(window_);
+  return NoError();
 }
 
 bool GlBackEnd::NoError() {
@@ -216,7 +207,7 @@ bool GlBackEnd::CreateVideo(int width, int height) {
   gl_.glGenTextures(1, &videoTexture_);
   SetNearest(gl_, videoTexture_);
   gl_.glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(layout_.internalFormat), width, height, 0,
-                   layout_.format, layout_.type, nullptr);
+                   layout_.uploadFormat, layout_.type, nullptr);
   if (!NoError()) {
     ReleaseVideo();
     return false;
@@ -284,7 +275,7 @@ bool GlBackEnd::LoadPicture(const uint8_t* picture, int width, int height) {
   forward_(upload_.get(), picture, width, height);
   gl_.glBindTexture(GL_TEXTURE_2D, videoTexture_);
   gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  gl_.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, layout_.format, layout_.type, upload_.get());
+  gl_.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, layout_.uploadFormat, layout_.type, upload_.get());
   if (!NoError()) return false;
   pictureWidth_ = width;
   pictureHeight_ = height;
@@ -300,7 +291,7 @@ bool GlBackEnd::StretchPicture(Target target, const engine::Rect& cell) {
   }
   if (!fbo->bind()) return false;
   quads_.Draw(gl_, videoTexture_, {cell.left, cell.top, cell.right, cell.bottom}, fbo->width(), fbo->height(),
-              false, false);
+              false, false, 1.0f, 1.0f, layout_.swapRedBlue);
   fbo->release();
   return NoError();
 }
@@ -336,11 +327,12 @@ void GlBackEnd::DrawLabel(Target target, const engine::Rect& cell, int x, int y,
   gl_.glBindTexture(GL_TEXTURE_2D, labelTexture_);
   gl_.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   gl_.glPixelStorei(GL_UNPACK_ROW_LENGTH, kLabelWidth);
-  gl_.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, labelImage_.constBits());
+  // The image's bytes are blue first; uploaded red first and swapped back when drawn.
+  gl_.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, labelImage_.constBits());
   gl_.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   if (!fbo->bind()) return;
   quads_.Draw(gl_, labelTexture_, {x - 1, y - 1, x - 1 + w, y - 1 + h}, fbo->width(), fbo->height(), false,
-              true, static_cast<float>(w) / kLabelWidth, static_cast<float>(h) / kLabelHeight);
+              true, static_cast<float>(w) / kLabelWidth, static_cast<float>(h) / kLabelHeight, true);
   fbo->release();
 }
 

@@ -11,9 +11,9 @@
 // Framebuffer rows are kept in picture order (row 0 is the top line), so a read-back is top-down
 // as the reverse converters expect; presenting flips once.
 //
-// The back end draws in a context of its own that shares objects with the window's presenting
-// context. Every call below except the constructor runs with the window's lock held, on whatever
-// thread holds it; Begin makes the context current on that thread and End releases it.
+// The back end draws in the context of the native window it presents into (see gl_window.h).
+// That context lives on the user-interface thread: every call below runs there, with the video
+// window's lock held. Worker threads hand their pictures to the window and never reach here.
 #pragma once
 
 #include <QImage>
@@ -23,8 +23,8 @@
 #include "codec/colour_convert.h"
 #include "display/back_end.h"
 
-class QOffscreenSurface;
 class QOpenGLContext;
+class QWindow;
 class QOpenGLFramebufferObject;
 class QOpenGLShaderProgram;
 
@@ -33,9 +33,13 @@ namespace orvane::display {
 // How a surface layout code is stored in OpenGL.
 struct GlPixelLayout {
   GLenum internalFormat = 0;
-  GLenum format = 0;
+  GLenum format = 0;  // of a read-back in the layout's byte order
   GLenum type = 0;
   int bytesPerPixel = 0;
+  // Uploads: software renderers take red-first bytes far faster than blue-first ones, so the
+  // byte layouts are uploaded as red-first and the shader swaps red and blue back when drawing.
+  GLenum uploadFormat = 0;
+  bool swapRedBlue = false;
 };
 // The OpenGL layout of `code` (1-5); all fields 0 for any other code.
 GlPixelLayout GlLayoutFor(int code);
@@ -57,7 +61,7 @@ class GlQuadPainter {
     int left, top, right, bottom;
   };
   void Draw(QOpenGLFunctions& gl, GLuint texture, Area area, int width, int height, bool toWindow, bool blend,
-            float s = 1.0f, float t = 1.0f);
+            float s = 1.0f, float t = 1.0f, bool swapRedBlue = false);
   ~GlQuadPainter();
 
  private:
@@ -66,18 +70,17 @@ class GlQuadPainter {
 
 class GlBackEnd : public PresentationBackEnd {
  public:
-  // Takes over `context` (shares with the window's) and `surface` (made on the UI thread).
-  GlBackEnd(QOpenGLContext* context, QOffscreenSurface* surface);
+  // Takes over `context`, made for `window` (which outlives the back end).
+  GlBackEnd(QOpenGLContext* context, QWindow* window);
   ~GlBackEnd() override;
 
   // The surface layout code the context's framebuffer has, 0 when none fits.
   int ContextSurfaceFormat() const;
 
-  bool Begin();  // makes the context current; false when it is lost or unusable
-  void End();    // marks the drawing so far for the presenting context and releases the context
-  // In the presenting context (current on the calling thread): waits, on the GPU's side, for the
-  // drawing up to the last End.
-  void WaitForDrawing(QOpenGLContext& presenting);
+  bool Begin() override;  // makes the context current; false when it is lost or unusable
+  void End() override {}
+  // Draws the back surface over the whole window and shows it. Needs Begin.
+  bool Present();
 
   // Creates the video surface (640 x 272) and the back surface (width x height) in layout
   // `code`, both filled with (10, 10, 10). Needs Begin.
@@ -101,9 +104,9 @@ class GlBackEnd : public PresentationBackEnd {
                  const LabelStyle& style) override;
   bool EnsureExportFrame(int width, int height) override;
   bool ReadExportFrame(uint8_t* bottomUp) override;
-  bool HasExportFrame() const { return export_ != nullptr; }
-  int ExportWidth() const { return exportWidth_; }
-  int ExportHeight() const { return exportHeight_; }
+  bool HasExportFrame() const override { return export_ != nullptr; }
+  int ExportWidth() const override { return exportWidth_; }
+  int ExportHeight() const override { return exportHeight_; }
 
   // The back surface as a 32-bit image (tests, and a still where the screen cannot be read).
   QImage ReadBack();
@@ -122,12 +125,10 @@ class GlBackEnd : public PresentationBackEnd {
   bool NoError();
 
   std::unique_ptr<QOpenGLContext> context_;
-  std::unique_ptr<QOffscreenSurface> surface_;
+  QWindow* window_;
   QOpenGLFunctions gl_;
   GlQuadPainter quads_;
   bool painterMade_ = false;
-  bool fences_ = false;
-  GLsync fence_ = nullptr;
   int code_ = 0;
   GlPixelLayout layout_;
   codec::ForwardConverter forward_ = nullptr;

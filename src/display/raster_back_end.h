@@ -26,6 +26,9 @@ class RasterBackEnd : public PresentationBackEnd {
                  const LabelStyle& style) override;
   bool EnsureExportFrame(int width, int height) override;
   bool ReadExportFrame(uint8_t* bottomUp) override;
+  bool HasExportFrame() const override { return !export_.isNull(); }
+  int ExportWidth() const override { return export_.width(); }
+  int ExportHeight() const override { return export_.height(); }
   // Blackens the export frame, when there is one.
   void ClearExportFrame();
 

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <cerrno>
 
 #include "display/dib_file.h"
 #include "display/video_window.h"
@@ -31,16 +32,21 @@ bool VideoWindow::CaptureStill(const std::string& path) {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   QImage image = GrabFromScreen(*this);
   if (image.isNull()) image = grab().toImage();
+  bool saved = false;
+  int error = EIO;
   if (!image.isNull()) {
     image = image.convertToFormat(QImage::Format_RGB32);
     if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setImage(image);
     const std::vector<uint8_t> dib =
         MakeDib32(image.constBits(), image.width(), image.height(), static_cast<int>(image.bytesPerLine()));
-    // An unwritable path ends the capture quietly, as every other failure here does.
-    WriteBmpFromDib(path, dib);
+    errno = 0;
+    saved = WriteBmpFromDib(path, dib);
+    if (!saved && errno != 0) error = errno;
   }
   QGuiApplication::restoreOverrideCursor();
-  return true;
+  // A file that could not be written is the caller's to report, with the system's reason.
+  if (!saved) errno = error;
+  return saved;
 }
 
 }  // namespace orvane::display

@@ -1,101 +1,92 @@
-// The video window's OpenGL path: whether it can be had, building and releasing its surfaces,
-// drawing through them, and presenting.
-#include <QCoreApplication>
-#include <QOffscreenSurface>
+// The video window's OpenGL path: whether it is wanted, its window and context, building and
+// releasing its surfaces, drawing what workers handed over, and presenting. Everything that
+// touches OpenGL here runs on the user-interface thread.
+#include <QMetaObject>
 #include <QOpenGLContext>
-#include <QPainter>
 #include <QThread>
+#include <cstring>
 
 #include "display/gl_back_end.h"
-#include "display/gl_view.h"
+#include "display/gl_window.h"
+#include "display/renderer_check.h"
 #include "display/video_window.h"
 
 namespace orvane::display {
 
-namespace {
+bool VideoWindow::OnUiThread() const { return QThread::currentThread() == thread(); }
 
-// Whether this process can draw with OpenGL from a worker thread. Asked once, on the user-
-// interface thread when the first window is made; a platform without OpenGL (Qt's offscreen
-// platform, a broken driver) answers no and every window draws through the raster path.
-bool OpenGlUsable() {
-  static const bool usable = [] {
-    if (!QOpenGLContext::supportsThreadedOpenGL()) return false;
-    QOpenGLContext probe;
-    if (!probe.create()) return false;
-    QOffscreenSurface surface;
-    surface.setFormat(probe.format());
-    surface.create();
-    if (!surface.isValid() || !probe.makeCurrent(&surface)) return false;
-    probe.doneCurrent();
-    // The drawing context is made current by whichever thread holds the window's lock.
-    QCoreApplication::setAttribute(Qt::AA_DontCheckOpenGLContextThreadAffinity);
-    return true;
-  }();
-  return usable;
-}
-
-}  // namespace
-
-void VideoWindow::OnUiThread(void (VideoWindow::*step)()) {
-  if (QThread::currentThread() == thread()) {
+void VideoWindow::RunOnUiThread(void (VideoWindow::*step)()) {
+  if (OnUiThread()) {
     (this->*step)();
     return;
   }
-  QMetaObject::invokeMethod(
-      this, [this, step] { (this->*step)(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, [this, step] { (this->*step)(); }, Qt::QueuedConnection);
 }
 
-void VideoWindow::EnsureGlView() {
-  if (glView_ == nullptr) {
-    glView_ = new GlView(this);
-    glView_->setGeometry(rect());
+bool VideoWindow::GlWanted() const { return useDirectDraw_ && !glFailed_ && OpenGlPermitted(); }
+
+void VideoWindow::EnsureGlWindow() {
+  if (gl_ || glFailed_) return;
+  if (glWindow_ == nullptr) {
+    glWindow_ = new GlWindow(this, [this] { PresentNow(); });
+    glContainer_ = QWidget::createWindowContainer(glWindow_, this);
+    glContainer_->setGeometry(rect());
   }
-  SyncGlView();
-}
-
-void VideoWindow::SyncGlView() {
-  if (glView_ == nullptr) return;
-  bool wanted;
-  {
-    std::lock_guard<std::recursive_mutex> g(lock_);
-    wanted = useDirectDraw_ && !glFailed_ && (directDrawActive_ || recreateSurfaces_);
-  }
-  glView_->setVisible(wanted);
-  if (!wanted) update();
-}
-
-void VideoWindow::GlViewReady(QOpenGLContext* drawing, QOffscreenSurface* surface) {
-  std::lock_guard<std::recursive_mutex> g(lock_);
-  if (drawing == nullptr) {
+  // Shown first, so that the native window is made inside the container at its size; it is
+  // hidden again at once if the surfaces cannot be built.
+  glContainer_->show();
+  QOpenGLContext* context = glWindow_->MakeContext();
+  if (context == nullptr) {
     glFailed_ = true;
-    directDrawActive_ = 0;
-    recreateSurfaces_ = 0;
-    OnUiThread(&VideoWindow::SyncGlView);
-    RedrawAll();
     return;
   }
-  gl_ = std::make_unique<GlBackEnd>(drawing, surface);
-  if (useDirectDraw_ && recreateSurfaces_) BuildSurfaces();
-  RedrawAll();
+  gl_ = std::make_unique<GlBackEnd>(context, glWindow_);
+}
+
+void VideoWindow::SyncGlWindow() {
+  if (glContainer_ == nullptr) return;
+  bool active;
+  {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    active = directDrawActive_ != 0;
+  }
+  // Hidden, the native window costs nothing and the raster path shows through.
+  glContainer_->setVisible(active);
+  if (!active) update();
+}
+
+void VideoWindow::RendererAnswered() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (directDrawActive_ || !GlWanted()) return;
+  recreateSurfaces_ = 1;
+  if (BuildSurfaces()) RedrawAll();
 }
 
 bool VideoWindow::BuildSurfaces() {
-  if (!OpenGlUsable() || !useDirectDraw_ || glFailed_) {
+  if (!GlWanted()) {
     directDrawActive_ = 0;
+    if (glContainer_ != nullptr) RunOnUiThread(&VideoWindow::SyncGlWindow);
     return false;
   }
   if (!recreateSurfaces_ && !directDrawActive_) return false;
-  if (!gl_) {
-    // The view's context comes with the view; until it is there the raster path draws.
+  if (!OnUiThread()) {
+    // Built where the context lives; until then the path in use stays as it is.
     recreateSurfaces_ = 1;
-    directDrawActive_ = 0;
-    OnUiThread(&VideoWindow::EnsureGlView);
+    redrawHandedOver_ = true;
+    RequestPresent();
     return false;
   }
+  if (raster_.BackImage().width() <= 0 || raster_.BackImage().height() <= 0 || !isVisible()) {
+    // Not on the screen yet: the native window would be made outside its place. Showing or
+    // sizing the window builds them.
+    recreateSurfaces_ = 1;
+    return false;
+  }
+  EnsureGlWindow();
   recreateSurfaces_ = 0;
   directDrawActive_ = 0;
   bool built = false;
-  if (gl_->Begin()) {
+  if (gl_ && gl_->Begin()) {
     gl_->Release();
     const int code = forcedSurfaceFormat_ != 0 ? forcedSurfaceFormat_ : gl_->ContextSurfaceFormat();
     built = code != 0 && raster_.BackImage().width() > 0 && raster_.BackImage().height() > 0 &&
@@ -104,12 +95,12 @@ bool VideoWindow::BuildSurfaces() {
     gl_->End();
   }
   directDrawActive_ = built ? 1 : 0;
-  OnUiThread(&VideoWindow::SyncGlView);
+  SyncGlWindow();
   return built;
 }
 
 void VideoWindow::ReleaseSurfaces() {
-  if (gl_ && gl_->Begin()) {
+  if (gl_ && OnUiThread() && gl_->Begin()) {
     gl_->Release();
     gl_->End();
   }
@@ -117,93 +108,90 @@ void VideoWindow::ReleaseSurfaces() {
 
 bool VideoWindow::ShowFrameGl(int channel) {
   const auto c = static_cast<size_t>(channel);
-  if (!gl_ || !gl_->Begin()) {
-    // A lost context: rebuilding finds out whether it can be had again, else raster from now.
+  if (!gl_ || !gl_->Begin() || !gl_->HasSurfaces()) {
+    // A lost context or surfaces gone: rebuilding finds out whether they can be had again, else
+    // raster from now.
     if (!BuildSurfaces()) RedrawAllRaster();
     return false;
   }
-  if (!gl_->HasSurfaces()) {
-    gl_->End();
-    if (!BuildSurfaces()) RedrawAllRaster();
-    return false;
+  switch (DrawPicture(*gl_, channel, yuv_[c].get(), frameWidth_[c], frameHeight_[c], frameTime_[c])) {
+    case Drawn::LoadFailed:
+      // The surfaces go; the next picture rebuilds them, as the path is still active.
+      gl_->Release();
+      return false;
+    case Drawn::StretchFailed:
+      gl_->Release();
+      BuildSurfaces();
+      RedrawAll();
+      return false;
+    default:
+      return true;
   }
-  if (!gl_->LoadPicture(yuv_[c].get(), frameWidth_[c], frameHeight_[c])) {
-    // The surfaces go; the next picture rebuilds them, as the path is still active.
-    gl_->Release();
-    gl_->End();
-    return false;
+}
+
+void VideoWindow::DrawHandedOver() {
+  const bool redraw = redrawHandedOver_;
+  redrawHandedOver_ = false;
+  if (!directDrawActive_ || !gl_) {
+    // The raster path took over; it draws from the stored pictures.
+    handedOver_ = 0;
+    queueCount_ = 0;
+    queueSpace_.notify_all();
+    if (redraw) RedrawAll();
+    return;
   }
-  LayoutLocked();
-  if (!layout_.IsVisible(channel)) {
-    gl_->End();
-    return true;
+  bool failed = !gl_->Begin() || !gl_->HasSurfaces();
+  // The export's pictures first, in the order they came; then the newest picture of every other
+  // channel that came.
+  while (!failed && queueCount_ > 0) {
+    QueuedPicture& q = exportQueue_[queueHead_];
+    const Drawn drawn = DrawPicture(*gl_, q.channel, q.data.get(), q.width, q.height, q.time);
+    failed = drawn == Drawn::LoadFailed || drawn == Drawn::StretchFailed;
+    queueHead_ = (queueHead_ + 1) % exportQueue_.size();
+    --queueCount_;
   }
-  const engine::Rect& cell = layout_.cellRect[c];
-  if (!gl_->StretchPicture(Target::Back, cell)) {
-    gl_->Release();
-    gl_->End();
+  queueSpace_.notify_all();
+  for (int i = 0; !failed && handedOver_ != 0 && i < kMaxChannels; ++i) {
+    const uint32_t bit = 1u << i;
+    if (!(handedOver_ & bit)) continue;
+    handedOver_ &= ~bit;
+    const auto c = static_cast<size_t>(i);
+    const Drawn drawn = DrawPicture(*gl_, i, yuv_[c].get(), frameWidth_[c], frameHeight_[c], frameTime_[c]);
+    failed = drawn == Drawn::LoadFailed || drawn == Drawn::StretchFailed;
+  }
+  if (failed) {
+    // As for a picture drawn here: the surfaces are rebuilt and every cell redrawn, by raster
+    // where they cannot be had.
+    handedOver_ = 0;
+    queueCount_ = 0;
+    if (gl_->Begin()) gl_->Release();
+    recreateSurfaces_ = 1;
     BuildSurfaces();
     RedrawAll();
-    return false;
+    return;
   }
-  DrawCellLabel(*gl_, Target::Back, channel, cell, false);
-  ExportStep(*gl_, channel);
-  gl_->End();
-  RequestPresent();
-  return true;
+  if (redraw) RedrawAll();
 }
 
 bool VideoWindow::RedrawAllGl() {
   if (!gl_->Begin()) {
     directDrawActive_ = 0;
-    OnUiThread(&VideoWindow::SyncGlView);
+    SyncGlWindow();
     return RedrawAllRaster();
   }
-  LayoutLocked();
-  const bool exporting = ExportApplies() && gl_->HasExportFrame();
-  if (exporting) {
-    gl_->Fill(Target::Export, {0, 0, gl_->ExportWidth(), gl_->ExportHeight()}, Qt::black);
-    LayoutCells(gl_->ExportWidth(), gl_->ExportHeight(), layout_.channelCount, layout_.split, layout_.page,
-                exportCellRect_, exportCellVisible_);
-  }
-  for (int i = 0; i < layout_.channelCount; ++i) {
-    if (!layout_.IsVisible(i)) continue;
-    const auto c = static_cast<size_t>(i);
-    const engine::Rect& cell = layout_.cellRect[c];
-    if (!hasPicture_[c]) {
-      if (clearing_) gl_->Fill(Target::Back, cell, Qt::black);
-    } else {
-      if (!gl_->LoadPicture(yuv_[c].get(), frameWidth_[c], frameHeight_[c])) {
-        if (!gl_->VideoCreationFailed()) break;  // a failed fill: present what there is
-        // No video surface at this size: the raster path draws this and every other cell.
-        gl_->End();
-        directDrawActive_ = 0;
-        OnUiThread(&VideoWindow::SyncGlView);
-        return RedrawAllRaster();
-      }
-      gl_->StretchPicture(Target::Back, cell);
-      if (exporting) {
-        gl_->StretchPicture(Target::Export, exportCellRect_[c]);
-        DrawCellLabel(*gl_, Target::Export, i, exportCellRect_[c], true);
-      }
+  if (!DrawAllCells(*gl_, clearing_ != 0)) {
+    gl_->End();
+    if (gl_->VideoCreationFailed()) {
+      // No video surface at this size: the raster path draws this and every other cell.
+      directDrawActive_ = 0;
+      SyncGlWindow();
+      return RedrawAllRaster();
     }
-    DrawCellLabel(*gl_, Target::Back, i, cell, false);
+    // A failed fill: present what there is.
   }
   gl_->End();
   RequestPresent();
   return true;
-}
-
-void VideoWindow::PaintGlView(GlView& view) {
-  std::lock_guard<std::recursive_mutex> g(lock_);
-  if (directDrawActive_ && gl_ && gl_->BackTexture() != 0) {
-    gl_->WaitForDrawing(*view.context());
-    view.PresentTexture(gl_->BackTexture());
-    return;
-  }
-  // Until the surfaces are there, the view shows what the raster path drew.
-  QPainter painter(&view);
-  painter.drawImage(0, 0, raster_.BackImage());
 }
 
 void VideoWindow::SetUseDirectDraw(int on) {
@@ -216,9 +204,10 @@ void VideoWindow::SetUseDirectDraw(int on) {
     directDrawActive_ = 0;
     ReleaseSurfaces();
     useDirectDraw_ = 0;
-    OnUiThread(&VideoWindow::SyncGlView);
+    RunOnUiThread(&VideoWindow::SyncGlWindow);
     RedrawAllRaster();
   }
+  queueSpace_.notify_all();
 }
 
 void VideoWindow::InjectGlFailureForTesting(int kind) {
@@ -241,9 +230,22 @@ int VideoWindow::SurfaceFormat() const {
   return directDrawActive_ && gl_ ? gl_->Format() : 0;
 }
 
+bool VideoWindow::HasOpenGlObjects() const {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  return glWindow_ != nullptr || gl_ != nullptr;
+}
+
+QString VideoWindow::PresentationText() const {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (glFailed_ && useDirectDraw_ && !directDrawActive_) return QStringLiteral("In use: raster (OpenGL failed)");
+  return display::PresentationText(directDrawActive_ != 0, useDirectDraw_);
+}
+
 QImage VideoWindow::BackSurfaceImage() const {
   std::lock_guard<std::recursive_mutex> g(lock_);
-  if (directDrawActive_ && gl_ && gl_->Begin()) {
+  auto* self = const_cast<VideoWindow*>(this);
+  if (OnUiThread() && directDrawActive_) self->DrawHandedOver();
+  if (OnUiThread() && directDrawActive_ && gl_ && gl_->Begin()) {
     QImage image = gl_->ReadBack();
     gl_->End();
     return image;
@@ -253,7 +255,9 @@ QImage VideoWindow::BackSurfaceImage() const {
 
 QImage VideoWindow::ExportFrameImage() const {
   std::lock_guard<std::recursive_mutex> g(lock_);
-  if (directDrawActive_ && gl_ && gl_->HasExportFrame() && gl_->Begin()) {
+  auto* self = const_cast<VideoWindow*>(this);
+  if (OnUiThread() && directDrawActive_) self->DrawHandedOver();
+  if (OnUiThread() && directDrawActive_ && gl_ && gl_->HasExportFrame() && gl_->Begin()) {
     const int w = gl_->ExportWidth(), h = gl_->ExportHeight();
     std::vector<uint8_t> bottomUp(static_cast<size_t>(w) * h * 3);
     const bool ok = gl_->ReadExportFrame(bottomUp.data());

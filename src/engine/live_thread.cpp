@@ -1,6 +1,7 @@
 // The live thread: takes the network client's frames out of its queues as they arrive,
 // decodes and shows the pictures, plays the sound, and passes both to the local recording
 // and to a running AVI export.
+#include <array>
 #include <memory>
 
 #include "codec/colour_convert.h"
@@ -28,6 +29,11 @@ int PlaybackEngine::RunLive() {
   const platform::Event* audioReady = netClient_.AudioQueue().GetDataEvent();
   waveOutput_.Start();
   int width = 0, height = 0;  // of the last decoded picture
+  // Channels whose pictures wait for a key picture: a picture that leaves blocks uncoded
+  // keeps what the previous picture left there, and after a lost frame that is the wrong
+  // picture (the moving parts would show twice). The queue cannot say whose frame it lost,
+  // so a loss stops every channel until its own next key picture.
+  std::array<bool, 16> awaitingKey{};
 
   auto writeAviPicture = [&] {
     if (width <= 0 || height <= 0 || static_cast<uint32_t>(width * height * 2 * 3) > kAviFrameSize) return;
@@ -39,8 +45,18 @@ int PlaybackEngine::RunLive() {
     const int hit = platform::WaitAny({&stopEvent_, videoReady, audioReady, &aviTickEvent}, kIdleWaitMs);
     if (hit == 0) break;
     if (hit == 1) {
-      if (netClient_.VideoQueue().Get(&video) == 0) continue;
+      bool followsDrop = false;
+      if (netClient_.VideoQueue().Get(&video, &followsDrop) == 0) continue;
+      if (followsDrop) awaitingKey.fill(true);
       if (videoDecoder_.ParseFrame(video.data.get(), video.length) == 0) continue;
+      bool& waiting = awaitingKey[static_cast<size_t>(videoDecoder_.GetChannel()) % awaitingKey.size()];
+      if (waiting && videoDecoder_.allBlocksCoded == 0) {
+        picturesSkipped_.fetch_add(1, std::memory_order_relaxed);
+        // The recording keeps what the recorder sent; only the screen waits.
+        if (recordingWriter_.IsRecording()) recordingWriter_.WriteVideo(video.data.get(), video.length);
+        continue;
+      }
+      waiting = false;
       if (videoDecoder_.DecodeFrame(video.data.get(), video.length, picture.get()) == 0) continue;
       width = videoDecoder_.GetWidth();
       height = videoDecoder_.GetHeight();

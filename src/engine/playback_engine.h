@@ -139,9 +139,14 @@ class PlaybackEngine : public platform::WorkerThread {
   int StartRecording(const std::string& path, std::string* error = nullptr);
   int StopRecording();
   int IsRecording() const { return recordingWriter_.IsRecording(); }
+  // The local recording's writer, for why a recording ended.
+  const stream::RecordingWriter& Recorder() const { return recordingWriter_; }
   // The mouse on the picture, written by the video window, sent by the network client.
   net::MouseRecord& MouseRecord() { return mouseRecord_; }
   net::NetClient& NetworkClient() { return netClient_; }
+  // Live pictures not shown because a frame they were coded against was lost in a full queue;
+  // counted beside the queue's own DroppedCount.
+  uint64_t GetSkippedPictures() const { return picturesSkipped_.load(std::memory_order_relaxed); }
 
   void SetAutoReconnect(int value) { autoReconnect_.store(value); }
   int GetAutoReconnect() const { return autoReconnect_.load(); }
@@ -224,6 +229,7 @@ class PlaybackEngine : public platform::WorkerThread {
   std::atomic<double> speed_{1.0};
   std::atomic<int> repeat_{0};
   std::atomic<int> frameInterval_{33333};
+  std::atomic<uint64_t> picturesSkipped_{0};
   std::atomic<int> pictureWidth_{0};
   std::atomic<int> pictureHeight_{0};
   std::atomic<uint16_t> blockChannelMask_{0};

@@ -55,6 +55,24 @@ LoginReply ClassifyLoginReply(const uint8_t* data, size_t size) {
   }
 }
 
+LoginAnswer ReadLoginAnswer(const uint8_t* data, size_t size) {
+  LoginAnswer answer;
+  size_t at = 0;
+  for (;;) {
+    answer.reply = ClassifyLoginReply(data + at, size - at);
+    if (answer.reply == LoginReply::kRefused) {
+      answer.reason = size - at >= kControlHeaderSize + 4 ? ParseHex4(data + at + kControlHeaderSize) : 0;
+      return answer;
+    }
+    if (answer.reply != LoginReply::kInProgress) return answer;
+    // A length below a header cannot step on; what follows a whole message is looked at only
+    // when it holds a header too.
+    const size_t length = ParseHex4(data + at + 4);
+    if (length < kControlHeaderSize || size - at < length + kControlHeaderSize) return answer;
+    at += length;
+  }
+}
+
 std::string BuildControlMessage(uint16_t type, std::initializer_list<uint16_t> parameters) {
   std::string out;
   out.reserve(kControlHeaderSize + 4 * parameters.size());

@@ -35,6 +35,21 @@ inline constexpr uint16_t kLoginRefusedToo = 4;
 enum class LoginReply { kAccepted, kInProgress, kRefused, kNotAReply };
 LoginReply ClassifyLoginReply(const uint8_t* data, size_t size);
 
+// Reason codes of a refused login.
+inline constexpr int kRefusedTooManyClients = 1;
+inline constexpr int kRefusedPassword = 2;
+inline constexpr int kRefusedBadNetwork = 3;
+
+// What one receive during the login says, with the reason of a refusal (0 when the refusal
+// carries none). A recorder that answers at once may put its "in progress" and its decision
+// into one receive: the messages after an "in progress" are read too, so the decision is not
+// lost while the client goes on waiting for it.
+struct LoginAnswer {
+  LoginReply reply = LoginReply::kNotAReply;
+  int reason = 0;
+};
+LoginAnswer ReadLoginAnswer(const uint8_t* data, size_t size);
+
 // Reads a four-digit hexadecimal field, most significant digit first. 0-9, A-F and a-f are
 // digits; any other character makes the whole field 0.
 uint16_t ParseHex4(const uint8_t* p);

@@ -38,8 +38,52 @@ const char* LoginFailureText(LoginFailure failure) {
       return "the lookup service did not answer within the time-out";
     case LoginFailure::kLookupSendFailed:
       return "the lookup request could not be sent";
+    case LoginFailure::kNameNotFound:
+      return "the recorder's host name does not resolve";
+    case LoginFailure::kServiceNameNotFound:
+      return "the lookup service's host name does not resolve";
   }
   return "unknown failure";
+}
+
+std::string LoginFailureMessage(LoginFailure failure, int reason, const std::string& name) {
+  switch (failure) {
+    case LoginFailure::kRefused:
+      switch (reason) {
+        case kRefusedPassword:
+          return "Incorrect password.";
+        case kRefusedTooManyClients:
+          return "The DVR refused the login: too many clients are connected to it.";
+        case kRefusedBadNetwork:
+          return "The DVR refused the login: bad network.";
+        case 0:
+          return "The DVR refused the login.";
+        default:
+          return "The DVR refused the login (reason " + std::to_string(reason) + ").";
+      }
+    case LoginFailure::kNotAReply:
+      return "The device at this address did not answer like a DVR.";
+    case LoginFailure::kClosed:
+    case LoginFailure::kSendFailed:
+      return "The DVR closed the connection during the login.";
+    case LoginFailure::kTimedOut:
+      return "The DVR did not answer the login in time.";
+    case LoginFailure::kLookupNoAddress:
+      return "The dynamic IP service has no address for this DVR name.";
+    case LoginFailure::kLookupClosed:
+      return "The dynamic IP service closed the connection without answering.";
+    case LoginFailure::kLookupTimedOut:
+      return "The dynamic IP service did not answer in time.";
+    case LoginFailure::kLookupSendFailed:
+      return "The request could not be sent to the dynamic IP service.";
+    case LoginFailure::kNameNotFound:
+      return "The DVR address \"" + name + "\" could not be found.";
+    case LoginFailure::kServiceNameNotFound:
+      return "The dynamic IP service address \"" + name + "\" could not be found.";
+    case LoginFailure::kNone:
+      break;
+  }
+  return "The login failed.";
 }
 
 namespace {
@@ -111,8 +155,34 @@ bool NetClient::SetDynamicIpLogin(const std::string& serviceAddress, uint16_t se
   return true;
 }
 
-void NetClient::Post(uint32_t message) {
-  if (platform::WindowMessageSink* w = notifyWindow_.load()) w->PostWindowMessage(message, 0, 0);
+void NetClient::Post(uint32_t message, intptr_t wParam, intptr_t lParam) {
+  if (platform::WindowMessageSink* w = notifyWindow_.load()) w->PostWindowMessage(message, wParam, lParam);
+}
+
+void NetClient::PostRejection() {
+  // An attempt cut short by a disconnect is not a rejection.
+  if (stopEvent_.IsSet()) return;
+  Post(platform::MSG_LOGIN_REJECTED, static_cast<intptr_t>(loginFailure_.load()), refusalReason_.load());
+}
+
+bool NetClient::ResolveForConnect(const std::string& host, LoginFailure notFound, std::string* dotted) {
+  switch (platform::ResolveIpv4Until(host, stopEvent_, dotted)) {
+    case platform::ResolveStatus::kResolved:
+      return true;
+    case platform::ResolveStatus::kNoSuchName:
+      loginFailure_.store(notFound);
+      refusalReason_.store(0);
+      nameNotFound_ = true;
+      lastConnectError_.store(EADDRNOTAVAIL);
+      return false;
+    case platform::ResolveStatus::kTryAgain:
+      // The resolver may answer on a later pass, as a recorder that is not up yet may.
+      lastConnectError_.store(EAGAIN);
+      return false;
+    case platform::ResolveStatus::kStopped:
+      break;
+  }
+  return false;
 }
 
 void NetClient::CloseDvrSocket() {
@@ -206,7 +276,13 @@ bool NetClient::ConnectDvr() {
     loggedIn_.store(0);
     return false;
   }
-  const SocketHandle s = OpenConnection(dvrAddress_, dvrPort_, false);
+  if (resolvedAddress_.empty() &&
+      !ResolveForConnect(dvrAddress_, LoginFailure::kNameNotFound, &resolvedAddress_)) {
+    resolvedAddress_.clear();
+    loggedIn_.store(0);
+    return false;
+  }
+  const SocketHandle s = OpenConnection(resolvedAddress_, dvrPort_, false);
   if (s == kInvalidSocket) {
     loggedIn_.store(0);
     return false;
@@ -233,12 +309,14 @@ bool NetClient::Login() {
     Wipe(&request);  // the digest stands for the password on this link
     if (!whole) {
       loginFailure_.store(LoginFailure::kSendFailed);
+      refusalReason_.store(0);
       CloseDvrSocket();
       return false;
     }
   }
   const uint32_t start = Now();
   LoginFailure failure = LoginFailure::kClosed;
+  int reason = 0;
   while (!stopEvent_.IsSet()) {
     const WaitResult w = WaitForReply(s);
     if (w == WaitResult::kFailed) break;
@@ -252,17 +330,20 @@ bool NetClient::Login() {
     }
     const long n = platform::ReceiveOnce(s, receiveBuffer_.get(), kReplyBufferSize);
     if (n <= 0) break;  // closed, or the connection failed
-    const LoginReply reply = ClassifyLoginReply(receiveBuffer_.get(), static_cast<size_t>(n));
-    if (reply == LoginReply::kAccepted) {
+    const LoginAnswer answer = ReadLoginAnswer(receiveBuffer_.get(), static_cast<size_t>(n));
+    if (answer.reply == LoginReply::kAccepted) {
       loginFailure_.store(LoginFailure::kNone);
+      refusalReason_.store(0);
       loggedIn_.store(1);
       return true;
     }
-    if (reply == LoginReply::kInProgress) continue;
-    // Refused (the recorder's reason is not passed on) or not a reply at all.
-    failure = reply == LoginReply::kRefused ? LoginFailure::kRefused : LoginFailure::kNotAReply;
+    if (answer.reply == LoginReply::kInProgress) continue;
+    // Refused, with the recorder's reason, or not a reply at all.
+    failure = answer.reply == LoginReply::kRefused ? LoginFailure::kRefused : LoginFailure::kNotAReply;
+    reason = answer.reply == LoginReply::kRefused ? answer.reason : 0;
     break;
   }
+  refusalReason_.store(reason);
   loginFailure_.store(failure);
   CloseDvrSocket();
   return false;
@@ -273,7 +354,12 @@ bool NetClient::ConnectService() {
     DropLeftSocket(std::exchange(ddnsSocket_, kInvalidSocket));
     return false;
   }
-  const SocketHandle s = OpenConnection(ddnsAddress_, ddnsPort_, true);
+  std::string service;
+  if (!ResolveForConnect(ddnsAddress_, LoginFailure::kServiceNameNotFound, &service)) {
+    if (stopEvent_.IsSet()) ddnsDone_.store(0);
+    return false;
+  }
+  const SocketHandle s = OpenConnection(service, ddnsPort_, true);
   if (s == kInvalidSocket) {
     if (stopEvent_.IsSet()) ddnsDone_.store(0);
     return false;
@@ -313,6 +399,7 @@ bool NetClient::AskService() {
       break;
     }
   }
+  refusalReason_.store(0);
   loginFailure_.store(found ? LoginFailure::kNone : failure);
   platform::ShutdownAndClose(ddnsSocket_);
   ddnsSocket_ = kInvalidSocket;
@@ -355,6 +442,8 @@ void NetClient::DrainBriefly(SocketHandle s) {
 
 int NetClient::Run() {
   uint32_t lastReceive = Now();
+  resolvedAddress_.clear();
+  nameNotFound_ = false;
   while (running_.load() != 0) {
     if (stopEvent_.IsSet()) {
       SocketHandle s = kInvalidSocket;
@@ -380,14 +469,17 @@ int NetClient::Run() {
       connectionState_.store(kConnectingService);
       if (!ConnectService()) {
         connectionState_.store(kIdle);
+        if (nameNotFound_) {
+          PostRejection();
+          break;
+        }
         stopEvent_.Wait(kRetryPauseMs);
         continue;
       }
       connectionState_.store(kAskingService);
       if (!AskService()) {
         connectionState_.store(kIdle);
-        // A lookup cut short by a disconnect is not a rejection.
-        if (!stopEvent_.IsSet()) Post(platform::MSG_LOGIN_REJECTED);
+        PostRejection();
         break;
       }
       connectionState_.store(kServiceAnswered);
@@ -398,14 +490,17 @@ int NetClient::Run() {
       connectionState_.store(kConnecting);
       if (!ConnectDvr()) {
         connectionState_.store(kIdle);
+        if (nameNotFound_) {
+          PostRejection();
+          break;
+        }
         stopEvent_.Wait(kRetryPauseMs);
         continue;
       }
       connectionState_.store(kLoggingIn);
       if (!Login()) {
         connectionState_.store(kIdle);
-        // A login cut short by a disconnect is not a rejected password.
-        if (!stopEvent_.IsSet()) Post(platform::MSG_LOGIN_REJECTED);
+        PostRejection();
         break;
       }
       connectionState_.store(kLoggedIn);
@@ -426,6 +521,7 @@ int NetClient::Run() {
     // The recorder streams without pause, so silence means the link is gone.
     if (Now() - lastReceive > timeoutMs_.load()) {
       CloseDvrSocket();
+      resolvedAddress_.clear();
       platform::SleepMs(kReconnectPauseMs);
       continue;
     }

@@ -25,8 +25,8 @@
 
 namespace orvane::net {
 
-// Why the last login or address lookup failed. The viewer shows one text for all of them;
-// tools and logs say which it was.
+// Why the last login or address lookup failed. The values travel as integers in the
+// rejection message to the main window, so they only ever get new ones at the end.
 enum class LoginFailure : int {
   kNone = 0,
   kRefused,          // the recorder refused the password
@@ -38,8 +38,13 @@ enum class LoginFailure : int {
   kLookupClosed,     // the lookup service closed the connection without answering
   kLookupTimedOut,   // the lookup service did not answer within the time-out
   kLookupSendFailed,
+  kNameNotFound,         // the recorder's host name does not resolve
+  kServiceNameNotFound,  // the lookup service's host name does not resolve
 };
 const char* LoginFailureText(LoginFailure failure);
+// What the user is told. `reason` is the recorder's reason of a refusal (0 if none); `name`
+// is the host name that did not resolve, for the two name failures.
+std::string LoginFailureMessage(LoginFailure failure, int reason, const std::string& name);
 
 class NetClient : public platform::WorkerThread {
  public:
@@ -65,8 +70,9 @@ class NetClient : public platform::WorkerThread {
   ~NetClient() override;
 
   // Setters of the next connection; call them while the thread is not running. The address
-  // is dotted IPv4 text (the caller resolves names, see platform::ResolveIpv4). The password
-  // stays in this object's memory only. Both return true.
+  // is dotted IPv4 text or a host name, looked up by the client's thread so that a slow
+  // resolver never holds up the caller. The password stays in this object's memory only.
+  // Both return true.
   bool SetDirectLogin(const std::string& address, uint16_t port, const std::string& password);
   bool SetDynamicIpLogin(const std::string& serviceAddress, uint16_t servicePort,
                          const std::string& dvrName, const std::string& password);
@@ -78,6 +84,9 @@ class NetClient : public platform::WorkerThread {
   bool IsDdnsDone() const { return ddnsDone_.load() != 0; }
   // Why the last login or lookup failed; kNone after a success or before any attempt.
   LoginFailure GetLoginFailure() const { return loginFailure_.load(); }
+  // The reason code of the last refused login (1 too many clients, 2 password, 3 bad network),
+  // 0 when the last failure was not a refusal or the refusal gave none.
+  int GetRefusalReason() const { return refusalReason_.load(); }
   // The system's error number of the last connect that failed (to the recorder or to the
   // lookup service), 0 once a connect succeeded.
   int GetLastConnectError() const { return lastConnectError_.load(); }
@@ -132,7 +141,13 @@ class NetClient : public platform::WorkerThread {
   void DrainBriefly(platform::SocketHandle s);
   // How long a logout waits for the recorder to close its side.
   static constexpr uint32_t kLogoutDrainMs = 200;
-  void Post(uint32_t message);
+  void Post(uint32_t message, intptr_t wParam = 0, intptr_t lParam = 0);
+  // Ends the attempt with a rejection message that carries why (`failure`, and the reason
+  // of a refusal), unless a disconnect cut the attempt short.
+  void PostRejection();
+  // The dotted address of `host` for a connect, looked up on this thread. False when there is
+  // none now; `failure` is then set if the name does not exist at all.
+  bool ResolveForConnect(const std::string& host, LoginFailure notFound, std::string* dotted);
   void HandleControlMessage(const uint8_t* message, uint32_t length);
   void EndAudioPacket();
 
@@ -140,6 +155,12 @@ class NetClient : public platform::WorkerThread {
   std::array<std::atomic<uint16_t>, 5> dvrStatus_{};
   std::atomic<int> ddnsDone_{0};
   std::atomic<LoginFailure> loginFailure_{LoginFailure::kNone};
+  std::atomic<int> refusalReason_{0};
+  // The recorder's address as last looked up; empty until the first lookup of a session and
+  // again after a silent link, so a name is looked up afresh when the loop reconnects.
+  std::string resolvedAddress_;
+  // A name that does not exist: nothing to retry, the attempt ends.
+  bool nameNotFound_ = false;
   std::atomic<int> lastConnectError_{0};
   std::atomic<int> loggedIn_{0};
   std::atomic<MouseRecord*> mouseRecord_{nullptr};

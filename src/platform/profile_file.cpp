@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <limits>
 
@@ -59,70 +60,109 @@ void MakeFolders(const std::string& dir) {
 
 }  // namespace
 
-bool ProfileFile::Load(const std::string& path) {
+void ProfileFile::Clear() {
+  lines_.clear();
   sections_.clear();
+  carriageReturns_ = false;
+  blocked_ = SaveBlock::kSavable;
+}
+
+bool ProfileFile::Load(const std::string& path) {
+  Clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    // Only a file that is not there may be made afresh; one we may not read may hold anything.
+    if (errno != ENOENT && errno != ENOTDIR) blocked_ = SaveBlock::kUnreadable;
+    return false;
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
+    blocked_ = SaveBlock::kUnreadable;
     return false;
   }
+  // One byte more than the reader takes tells a file of exactly the limit from a larger one.
   std::string text;
-  text.resize(kMaxFileBytes);
+  text.resize(kMaxFileBytes + 1);
   size_t got = 0;
+  bool failed = false;
   while (got < text.size()) {
     const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
   ::close(fd);
   text.resize(got);
+  if (failed) {
+    Clear();
+    blocked_ = SaveBlock::kUnreadable;
+    return false;
+  }
+  if (got > kMaxFileBytes) {
+    // The line cut at the limit is not read either: its start could pass for a whole value.
+    text.resize(kMaxFileBytes);
+    const size_t lastFeed = text.rfind('\n');
+    text.resize(lastFeed == std::string::npos ? 0 : lastFeed + 1);
+  }
   Parse(text);
+  if (got > kMaxFileBytes) blocked_ = SaveBlock::kTooLarge;
   return true;
 }
 
 void ProfileFile::Parse(std::string_view text) {
-  sections_.clear();
-  Section* current = nullptr;
+  Clear();
+  int current = -1;
+  bool first = true;
   while (!text.empty()) {
     const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
+    Line line;
+    line.text = std::string(text.substr(0, end));
+    line.lineFeed = end != std::string_view::npos;
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (line.size() > kMaxLineBytes) continue;
-    line = Trim(line);
-    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-    if (line.front() == '[') {
-      const size_t close = line.find(']');
-      if (close == std::string_view::npos) {
-        current = nullptr;
-        continue;
-      }
-      sections_.push_back({std::string(Trim(line.substr(1, close - 1))), {}});
-      current = &sections_.back();
-      continue;
+    if (first && line.lineFeed) {
+      carriageReturns_ = !line.text.empty() && line.text.back() == '\r';
+      first = false;
     }
-    const size_t eq = line.find('=');
-    if (current == nullptr || eq == std::string_view::npos) continue;
-    const std::string_view key = Trim(line.substr(0, eq));
-    if (key.empty()) continue;
-    current->entries.push_back({std::string(key), std::string(Trim(line.substr(eq + 1)))});
+    const std::string_view content = Trim(line.text);
+    if (line.text.size() > kMaxLineBytes || content.empty() || content.front() == ';' || content.front() == '#') {
+      line.section = current;
+    } else if (content.front() == '[') {
+      const size_t close = content.find(']');
+      if (close == std::string_view::npos) {
+        current = -1;  // what follows a broken header belongs to no section
+      } else {
+        sections_.push_back({std::string(Trim(content.substr(1, close - 1))), lines_.size()});
+        current = static_cast<int>(sections_.size()) - 1;
+        line.kind = Kind::kHeader;
+      }
+      line.section = current;
+    } else {
+      line.section = current;
+      const size_t eq = content.find('=');
+      if (current >= 0 && eq != std::string_view::npos && !Trim(content.substr(0, eq)).empty()) {
+        line.kind = Kind::kEntry;
+        line.key = std::string(Trim(content.substr(0, eq)));
+        line.value = std::string(Trim(content.substr(eq + 1)));
+      }
+    }
+    lines_.push_back(std::move(line));
   }
 }
 
-const ProfileFile::Section* ProfileFile::FindSection(std::string_view name) const {
-  for (const Section& s : sections_) {
-    if (SameName(s.name, name)) return &s;
+int ProfileFile::FindSection(std::string_view name) const {
+  for (size_t i = 0; i < sections_.size(); ++i) {
+    if (SameName(sections_[i].name, name)) return static_cast<int>(i);
   }
-  return nullptr;
+  return -1;
 }
 
-const ProfileFile::Entry* ProfileFile::Find(std::string_view section, std::string_view key) const {
-  const Section* s = FindSection(section);
-  if (s == nullptr) return nullptr;
-  for (const Entry& e : s->entries) {
-    if (SameName(e.key, key)) return &e;
+const ProfileFile::Line* ProfileFile::Find(std::string_view section, std::string_view key) const {
+  const int s = FindSection(section);
+  if (s < 0) return nullptr;
+  for (const Line& l : lines_) {
+    if (l.kind == Kind::kEntry && l.section == s && SameName(l.key, key)) return &l;
   }
   return nullptr;
 }
@@ -130,12 +170,12 @@ const ProfileFile::Entry* ProfileFile::Find(std::string_view section, std::strin
 bool ProfileFile::Has(std::string_view section, std::string_view key) const { return Find(section, key) != nullptr; }
 
 std::string ProfileFile::GetString(std::string_view section, std::string_view key, std::string_view fallback) const {
-  const Entry* e = Find(section, key);
+  const Line* e = Find(section, key);
   return e != nullptr ? e->value : std::string(fallback);
 }
 
 int32_t ProfileFile::GetInt(std::string_view section, std::string_view key, int32_t fallback) const {
-  const Entry* e = Find(section, key);
+  const Line* e = Find(section, key);
   if (e == nullptr) return fallback;
   std::string_view v = e->value;
   bool negative = false;
@@ -155,19 +195,52 @@ int32_t ProfileFile::GetInt(std::string_view section, std::string_view key, int3
   return static_cast<int32_t>(value);
 }
 
-void ProfileFile::SetString(std::string_view section, std::string_view key, std::string_view value) {
-  Section* s = const_cast<Section*>(FindSection(section));
-  if (s == nullptr) {
-    sections_.push_back({OneLine(section), {}});
-    s = &sections_.back();
+void ProfileFile::InsertLine(size_t at, Line line) {
+  // The line before keeps its content; if it was the file's last and had no line feed, it
+  // gets one so that the two stay apart.
+  if (at > 0 && !lines_[at - 1].lineFeed) lines_[at - 1].lineFeed = true;
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+  for (Section& s : sections_) {
+    if (s.header >= at) ++s.header;
   }
-  for (Entry& e : s->entries) {
-    if (SameName(e.key, key)) {
-      e.value = OneLine(value);
+}
+
+void ProfileFile::SetString(std::string_view section, std::string_view key, std::string_view value) {
+  const std::string text = OneLine(value);
+  // The value as it will read back: the reader trims it.
+  const std::string stored(Trim(text));
+  const std::string cr = carriageReturns_ ? "\r" : "";
+  int s = FindSection(section);
+  if (s < 0) {
+    Line header;
+    header.text = "[" + OneLine(section) + "]" + cr;
+    header.kind = Kind::kHeader;
+    header.section = static_cast<int>(sections_.size());
+    InsertLine(lines_.size(), std::move(header));
+    sections_.push_back({OneLine(section), lines_.size() - 1});
+    s = static_cast<int>(sections_.size()) - 1;
+  }
+  size_t after = sections_[static_cast<size_t>(s)].header + 1;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    Line& l = lines_[i];
+    if (l.kind != Kind::kEntry || l.section != s) continue;
+    if (SameName(l.key, key)) {
+      if (l.value == stored) return;  // the line stays as it was written
+      // The key keeps its spelling and the line its carriage return.
+      const bool hadCr = !l.text.empty() && l.text.back() == '\r';
+      l.text = l.text.substr(0, l.text.find('=') + 1) + text + (hadCr ? "\r" : "");
+      l.value = stored;
       return;
     }
+    after = i + 1;
   }
-  s->entries.push_back({OneLine(key), OneLine(value)});
+  Line entry;
+  entry.text = OneLine(key) + "=" + text + cr;
+  entry.kind = Kind::kEntry;
+  entry.section = s;
+  entry.key = std::string(Trim(OneLine(key)));
+  entry.value = stored;
+  InsertLine(after, std::move(entry));
 }
 
 void ProfileFile::SetInt(std::string_view section, std::string_view key, int64_t value) {
@@ -176,21 +249,15 @@ void ProfileFile::SetInt(std::string_view section, std::string_view key, int64_t
 
 std::string ProfileFile::Serialise() const {
   std::string out;
-  for (const Section& s : sections_) {
-    out += '[';
-    out += s.name;
-    out += "]\n";
-    for (const Entry& e : s.entries) {
-      out += e.key;
-      out += '=';
-      out += e.value;
-      out += '\n';
-    }
+  for (const Line& l : lines_) {
+    out += l.text;
+    if (l.lineFeed) out += '\n';
   }
   return out;
 }
 
 bool ProfileFile::Save(const std::string& where) const {
+  if (blocked_ != SaveBlock::kSavable) return false;
   // A settings file that is a link (kept with the user's other dotfiles) stays one: the file it
   // points to is replaced, not the link.
   std::string path = where;

@@ -11,6 +11,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/event.h"
 
 namespace orvane::platform {
 
@@ -41,18 +47,17 @@ std::string FormatIpv4(const uint8_t bytes[4]) {
   return text;
 }
 
-bool ResolveIpv4(const std::string& host, std::string* dotted) {
-  sockaddr_in a{};
-  if (MakeSocketAddress(host, 0, &a)) {
-    *dotted = host;
-    return true;
-  }
+namespace {
+
+// getaddrinfo for the first IPv4 address of `host`; its error code, 0 when found.
+int LookUpIpv4(const std::string& host, std::string* dotted) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* list = nullptr;
-  if (::getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0 || list == nullptr) return false;
-  bool found = false;
+  const int error = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
+  if (error != 0) return error;
+  int result = EAI_NONAME;
   for (addrinfo* p = list; p != nullptr; p = p->ai_next) {
     if (p->ai_family != AF_INET || p->ai_addrlen < sizeof(sockaddr_in)) continue;
     sockaddr_in in;
@@ -60,11 +65,75 @@ bool ResolveIpv4(const std::string& host, std::string* dotted) {
     uint8_t bytes[4];
     std::memcpy(bytes, &in.sin_addr, 4);
     *dotted = FormatIpv4(bytes);
-    found = true;
+    result = 0;
     break;
   }
   ::freeaddrinfo(list);
-  return found;
+  return result;
+}
+
+ResolveStatus StatusOf(int error) {
+  switch (error) {
+    case 0:
+      return ResolveStatus::kResolved;
+    case EAI_NONAME:
+#ifdef EAI_NODATA
+    case EAI_NODATA:
+#endif
+#ifdef EAI_ADDRFAMILY
+    case EAI_ADDRFAMILY:
+#endif
+      return ResolveStatus::kNoSuchName;
+    default:
+      return ResolveStatus::kTryAgain;
+  }
+}
+
+// What the lookup thread and its waiter share; whichever lets go last frees it.
+struct Lookup {
+  std::string host;
+  std::mutex lock;
+  std::string dotted;
+  int error = EAI_AGAIN;
+  Event done;
+};
+
+}  // namespace
+
+bool ResolveIpv4(const std::string& host, std::string* dotted) {
+  sockaddr_in a{};
+  if (MakeSocketAddress(host, 0, &a)) {
+    *dotted = host;
+    return true;
+  }
+  return LookUpIpv4(host, dotted) == 0;
+}
+
+ResolveStatus ResolveIpv4Until(const std::string& host, const Event& stop, std::string* dotted) {
+  sockaddr_in a{};
+  if (MakeSocketAddress(host, 0, &a)) {
+    *dotted = host;
+    return ResolveStatus::kResolved;
+  }
+  if (host.empty()) return ResolveStatus::kNoSuchName;
+  auto lookup = std::make_shared<Lookup>();
+  lookup->host = host;
+  try {
+    std::thread([lookup] {
+      std::string found;
+      const int error = LookUpIpv4(lookup->host, &found);
+      std::lock_guard<std::mutex> g(lookup->lock);
+      lookup->dotted = found;
+      lookup->error = error;
+      lookup->done.Set();
+    }).detach();
+  } catch (const std::system_error&) {
+    return ResolveStatus::kTryAgain;  // no thread to spare now
+  }
+  if (WaitAny({&stop, &lookup->done}) == 0) return ResolveStatus::kStopped;
+  std::lock_guard<std::mutex> g(lookup->lock);
+  if (lookup->error == 0) *dotted = lookup->dotted;
+  return StatusOf(lookup->error);
 }
 
 bool SetNonBlocking(SocketHandle s, bool on) {

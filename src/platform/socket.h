@@ -14,6 +14,8 @@
 
 namespace orvane::platform {
 
+class Event;
+
 using SocketHandle = int;
 inline constexpr SocketHandle kInvalidSocket = -1;
 
@@ -33,6 +35,17 @@ std::string FormatIpv4(const uint8_t bytes[4]);
 // The first IPv4 address of `host` as dotted text: a dotted address is taken as it is, a name
 // goes through getaddrinfo. False when the name does not resolve.
 bool ResolveIpv4(const std::string& host, std::string* dotted);
+
+enum class ResolveStatus {
+  kResolved,
+  kNoSuchName,  // the resolver says the name does not exist (or has no IPv4 address)
+  kTryAgain,    // the resolver could not answer now (no server reachable, say)
+  kStopped,     // `stop` was signalled first
+};
+// As ResolveIpv4, for a thread that must stay stoppable: a name lookup can take as long as the
+// resolver's servers make it, so it runs on a helper thread of its own, and a signalled `stop`
+// returns at once, leaving the lookup to finish and free itself in the background.
+ResolveStatus ResolveIpv4Until(const std::string& host, const Event& stop, std::string* dotted);
 
 bool SetNonBlocking(SocketHandle s, bool on);
 

@@ -37,6 +37,7 @@ int FrameQueue::Allocate(uint32_t bufferSize, uint32_t count) {
       buffers.back()->createdTick = now;
     }
     filled_.entries.assign(count, nullptr);
+    filledAfterDrop_.assign(count, 0);
     free_.entries.assign(count, nullptr);
     buffers_ = std::move(buffers);
   } catch (const std::bad_alloc&) {
@@ -56,6 +57,7 @@ int FrameQueue::Put(const FrameRecord& source) {
   if (free_.count == 0 || free_.Front()->capacity < source.length) {
     // Looking before taking leaves an unsuitable buffer at the head of the free list.
     dropped_.fetch_add(1, std::memory_order_relaxed);
+    dropBeforeNextPut_ = true;
     return 0;
   }
   FrameRecord* b = free_.Front();
@@ -63,15 +65,24 @@ int FrameQueue::Put(const FrameRecord& source) {
   if (source.length != 0) std::memcpy(b->data.get(), source.data.get(), source.length);
   std::memcpy(b->info, source.info, sizeof b->info);
   b->length = source.length;
+  filledAfterDrop_[(filled_.head + filled_.count) % filled_.entries.size()] = dropBeforeNextPut_ ? 1 : 0;
+  dropBeforeNextPut_ = false;
   filled_.PushBack(b);
   dataAvailable_.Set();
   return 1;
 }
 
 int FrameQueue::Get(FrameRecord* destination) {
+  bool followsDrop = false;
+  return Get(destination, &followsDrop);
+}
+
+int FrameQueue::Get(FrameRecord* destination, bool* followsDrop) {
   std::lock_guard<std::mutex> g(lock_);
+  *followsDrop = false;
   if (filled_.count == 0) return 0;
   FrameRecord* b = filled_.Front();
+  if (filledAfterDrop_[filled_.head] != 0) dropBeforeNextGet_ = true;
   filled_.PopFront();
   if (filled_.count == 0) dataAvailable_.Reset();
   const bool fits = b->length <= destination->capacity;
@@ -81,7 +92,13 @@ int FrameQueue::Get(FrameRecord* destination) {
     destination->length = b->length;
   }
   free_.PushBack(b);
-  return fits ? 1 : 0;
+  if (!fits) {
+    dropBeforeNextGet_ = true;
+    return 0;
+  }
+  *followsDrop = dropBeforeNextGet_;
+  dropBeforeNextGet_ = false;
+  return 1;
 }
 
 uint32_t FrameQueue::BufferCount() const {

@@ -47,6 +47,10 @@ class FrameQueue final : public FrameSource {
   // A destination smaller than the frame cannot take it: the frame is dropped, its buffer goes
   // back to the pool and Get returns 0, so a short record never overflows.
   int Get(FrameRecord* destination) override;
+  // The same, and `followsDrop` says whether frames were lost between the previous frame taken
+  // and this one (dropped by a full queue, or too large for their destination). A picture
+  // coded against one that was lost is not whole: the consumer needs to know.
+  int Get(FrameRecord* destination, bool* followsDrop);
   const platform::Event* GetDataEvent() override { return &dataAvailable_; }
 
   const std::string& Name() const { return name_; }
@@ -76,6 +80,11 @@ class FrameQueue final : public FrameSource {
   mutable std::mutex lock_;
   platform::Event dataAvailable_;
   Ring filled_;
+  // Per slot of filled_: whether frames were dropped just before that one was queued.
+  std::vector<uint8_t> filledAfterDrop_;
+  // A frame was lost since the last one queued (producer side) or taken (consumer side).
+  bool dropBeforeNextPut_ = false;
+  bool dropBeforeNextGet_ = false;
   Ring free_;
   uint32_t bufferCount_ = 0;
   uint32_t bufferSize_ = 0;

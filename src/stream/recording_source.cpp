@@ -80,6 +80,17 @@ int RecordingSource::OpenMemory(const uint8_t* data, size_t size, int disk) {
   return 1;
 }
 
+int RecordingSource::OpenData(const platform::RandomAccessData* data, uint64_t size, int disk) {
+  if (IsOpen()) Close();
+  reader_.Forget();
+  if (data == nullptr) return 0;
+  scanner_.Reset();
+  disk_ = disk != 0;
+  size_ = size;
+  data_ = data;
+  return 1;
+}
+
 void RecordingSource::Close() {
   file_.Close();
   memory_ = platform::MemoryData();

@@ -26,6 +26,10 @@ class RecordingSource {
   // Opens `size` bytes in memory as a recording file, or with `disk` set as an image of a
   // recorder's disk. The bytes must stay in place until the source is closed or reopened.
   int OpenMemory(const uint8_t* data, size_t size, int disk);
+  // Reads `size` bytes of `data` as a recording file, or with `disk` set as an image of a
+  // recorder's disk: bytes that arrive some other way than a file of our own (a survey hands
+  // the same buffers to its hashes and to the scan). `data` must outlive the source.
+  int OpenData(const platform::RandomAccessData* data, uint64_t size, int disk);
   int IsOpen() const { return data_ != nullptr ? 1 : 0; }
   uint64_t GetSize() const { return size_; }
   uint64_t GetPosition() const { return scanner_.Position(); }

@@ -1,6 +1,8 @@
 #include "stream/recording_writer.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <cstring>
 #include <ctime>
 #include <utility>
@@ -44,6 +46,7 @@ int RecordingWriter::OpenRecording(const std::string& path, std::string* error) 
   }
   if (!file_.Create(path, error)) return 0;
   StartLocked(&file_);
+  path_ = path;
   return 1;
 }
 
@@ -51,6 +54,7 @@ int RecordingWriter::OpenRecording(platform::OutputSink* sink) {
   std::lock_guard<std::mutex> guard(lock_);
   if (open_ || sink == nullptr) return 0;
   StartLocked(sink);
+  path_.clear();
   return 1;
 }
 
@@ -59,6 +63,7 @@ void RecordingWriter::StartLocked(platform::OutputSink* sink) {
   blocksWritten_ = 0;
   started_ = 0;
   failed_ = false;
+  failureReason_.clear();
   videoStagingFill_ = 0;
   audioStagingFill_ = 0;
   out_ = sink;
@@ -66,7 +71,14 @@ void RecordingWriter::StartLocked(platform::OutputSink* sink) {
 }
 
 void RecordingWriter::Release() {
+  const bool ownFile = out_ == &file_;
   file_.Close();
+  // Nothing reached the file (no key picture came, or the disk was full from the start): an
+  // empty file would only look like a recording. Only a regular file is ours to remove; a
+  // device or a pipe named as the recording stays.
+  std::error_code ec;
+  if (ownFile && blocksWritten_ == 0 && !path_.empty() && std::filesystem::is_regular_file(path_, ec))
+    std::filesystem::remove(path_, ec);
   out_ = nullptr;
   open_ = 0;
 }
@@ -147,7 +159,10 @@ RecordingWriter::Header RecordingWriter::MakeHeader(bool audio) const {
 }
 
 bool RecordingWriter::WriteBlock(const uint8_t* block) {
+  errno = 0;
   if (out_->Write(block, kBlockSize) != kBlockSize) {
+    // A write that stops short without an error of its own is the device being full.
+    failureReason_ = std::strerror(errno != 0 ? errno : ENOSPC);
     Fail();
     return false;
   }
@@ -275,6 +290,16 @@ bool RecordingWriter::IsStarted() const {
 bool RecordingWriter::WriteFailed() const {
   std::lock_guard<std::mutex> guard(lock_);
   return failed_;
+}
+
+std::string RecordingWriter::FailureReason() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return failureReason_;
+}
+
+std::string RecordingWriter::Path() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return path_;
 }
 
 void RecordingWriter::SetClock(std::function<int64_t()> clock) {

@@ -43,7 +43,8 @@ class RecordingWriter {
 
   // Creates or truncates `path`. 0 while a recording is open (it goes on) or when the file
   // cannot be created; `error` (when given) then says why. The frame counters and the gap
-  // carry over from before.
+  // carry over from before. A recording that ends without a single block written removes its
+  // file: an empty file is no recording.
   int OpenRecording(const std::string& path, std::string* error = nullptr);
   // Records into `sink` instead of a file (memory, for fuzzing and tests); the sink must
   // outlive the recording.
@@ -69,6 +70,10 @@ class RecordingWriter {
   bool IsStarted() const;
   // True when the last recording ended because a write failed; cleared by OpenRecording.
   bool WriteFailed() const;
+  // The system's reason for that failure ("No space left on device"), or empty.
+  std::string FailureReason() const;
+  // The file of the recording open now or last.
+  std::string Path() const;
 
   // Forgets the frame counters and the gap, as a new writer has them: one writer can then
   // serve unrelated sessions (the fuzzer's inputs) exactly as fresh writers would.
@@ -110,6 +115,8 @@ class RecordingWriter {
   int open_ = 0;
   int started_ = 0;
   bool failed_ = false;
+  std::string failureReason_;
+  std::string path_;  // of the file written, empty for a caller's sink
   std::function<int64_t()> clock_;
 
   // The block being filled: it reaches the file when it is full or when the recording

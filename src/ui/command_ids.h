@@ -51,6 +51,8 @@ inline constexpr int ID_START_LOCAL_RECORDING = 32873;
 inline constexpr int ID_STOP_LOCAL_RECORDING = 32874;
 // "Go to Time..." of the Player menu (Ctrl+G).
 inline constexpr int ID_GO_TO_TIME = 32880;
+// "Recording Overview..." after it in both menus (Ctrl+T).
+inline constexpr int ID_RECORDING_OVERVIEW = 32881;
 
 // Buttons that send their own id as a command.
 inline constexpr int IDC_STILL_CAPTURE = 1253;

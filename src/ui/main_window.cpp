@@ -121,9 +121,11 @@ void MainWindow::LoadSettings() {
   login.ddnsPort = s.ddnsPort;
   login.dvrName = s.dvrName;
   net::mouseRemoteMode.store(s.mouseRemoteMode);
+  settingsBaseline_.asRead = s;
+  settingsBaseline_.asApplied = CurrentSettings();
 }
 
-void MainWindow::SaveSettings() {
+Settings MainWindow::CurrentSettings() const {
   Settings s;
   s.captureFolder = captureFolder;
   s.recordingFolder = recordingFolder;
@@ -143,8 +145,10 @@ void MainWindow::SaveSettings() {
   s.ddnsPort = login.ddnsPort;
   s.dvrName = login.dvrName;
   s.mouseRemoteMode = net::mouseRemoteMode.load();
-  SaveSettingsFile(settingsPath_, s);
+  return s;
 }
+
+void MainWindow::SaveSettings() { SaveSettingsFile(settingsPath_, CurrentSettings(), &settingsBaseline_); }
 
 void MainWindow::ShutDown() {
   if (ended) return;
@@ -177,7 +181,8 @@ void MainWindow::OpenRecording(const std::string& path, bool disk) {
   engine->SetSpeed(1.0);
   engine->OpenSource(path, disk ? 1 : 0);
   SetPositionRange(false);
-  SetTitleLabel(QString::fromStdString(engine->GetSourcePath()));
+  // A file that did not open leaves nothing open, whatever played before: the title says so.
+  SetTitleLabel(engine->IsSourceOpen() ? QString::fromStdString(engine->GetSourcePath()) : kTitleLabelText);
   update();
 }
 

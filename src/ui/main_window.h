@@ -36,6 +36,7 @@
 #include "ui/skin/transparent_label.h"
 #include "ui/skin/window_message_event.h"
 #include "ui/status_strip.h"
+#include "version.h"
 
 class QMenu;
 class QAction;
@@ -47,7 +48,7 @@ class PlaybackEngine;
 namespace orvane::ui {
 
 inline constexpr const char* kTitle = "Orvane Viewer";
-inline constexpr const char* kTitleLabelText = "Orvane Viewer 2.81";
+inline constexpr const char* kTitleLabelText = "Orvane Viewer " ORVANE_RELEASE;
 
 // Normal or maximised, as the Normal and Maximize items show it. Minimising leaves it as it is.
 enum class WindowState { Normal, Maximised };
@@ -135,6 +136,8 @@ class MainWindow : public skin::SkinnedDialog {
   // Settings between the profile file and their holders.
   void LoadSettings();
   void SaveSettings();
+  // The remembered values as the window, the engine and the video window hold them now.
+  Settings CurrentSettings() const;
   // Every way out (Escape, Alt+F4, Exit, the close button, the icon's double-click) in one
   // order: end an AVI capture, stop, disconnect, save the settings, end. A second way out
   // does nothing.
@@ -175,6 +178,9 @@ class MainWindow : public skin::SkinnedDialog {
   QString titleText;
   // Set once the window has ended, so that a second way out does nothing.
   bool ended = false;
+  // A local recording the user started and has not stopped: when it ends on its own, a write
+  // failed, and the user hears why.
+  bool watchedRecording = false;
 
  protected:
   bool event(QEvent* e) override;
@@ -198,12 +204,17 @@ class MainWindow : public skin::SkinnedDialog {
   void CreateAccelerators();   // main_window_menus.cpp
   void StartTimers();          // main_window_timers.cpp
   void UpdateStatus(bool aviTick);
+  // Local recordings and AVI captures whose writes failed: stopped, and said
+  // (main_window_commands.cpp).
+  void WatchWrites();
   void CommandLineConnect();
 
   // The three periodic timers, named by what their ticks do.
   QTimer layoutTimer_, statusTimer_, aviTimer_;
   // Where the settings live; read at start-up, written at shut-down.
   std::string settingsPath_;
+  // The settings as read at start and as applied, to tell at exit what the user changed.
+  SettingsBaseline settingsBaseline_;
   // Dragging the resize corner; the pointer's offset from the bottom-right corner.
   bool resizeDragging_ = false;
   QPoint resizeOffset_;

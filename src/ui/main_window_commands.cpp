@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QMenu>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "engine/playback_engine.h"
 #include "platform/socket.h"
@@ -23,6 +26,7 @@
 #include "ui/dialogs/options_dialog.h"
 #include "ui/dialogs/save_avi.h"
 #include "ui/dialogs/user_prompts.h"
+#include "ui/recording_overview.h"
 
 namespace orvane::ui {
 
@@ -66,18 +70,15 @@ class WindowSaveAviUi final : public SaveAviUi {
     }
   }
   void ClearExportDrawnMask() override { w_.videoWindow->ClearExportDrawnMask(); }
+  void ShowFailure(const std::string& text) override { Prompts().Warn(&w_, FromLocal8(text)); }
 
  private:
   MainWindow& w_;
 };
 
-// The address the recorder is reached at: dotted text as typed, else the first IPv4 address
-// of the name; a name that does not resolve gives 0.0.0.0, which the client never connects to.
-std::string ResolveRecorderAddress(const std::string& typed) {
-  const std::string text = typed.substr(0, LoginDialog::kMaxAddressLength);
-  std::string dotted;
-  return platform::ResolveIpv4(text, &dotted) ? dotted : std::string("0.0.0.0");
-}
+// The address the recorder is reached at, dotted or a name, as typed. A name is looked up by
+// the network client's thread: a resolver that waits for a server must not freeze the window.
+std::string RecorderAddress(const std::string& typed) { return typed.substr(0, LoginDialog::kMaxAddressLength); }
 
 // --- What the commands do. ---
 
@@ -133,6 +134,7 @@ void Options(MainWindow& w) {
   v.repeat = e.GetRepeat();
   v.timeFormat = FromLocal8(e.GetTimeFormat());
   v.useDirectDraw = e.GetUseDirectDraw();
+  v.presentation = w.videoWindow->PresentationText();
   OptionsDialog dialog(v, &w);
   if (dialog.exec() != QDialog::Accepted) return;
   const OptionsValues& r = dialog.Values();
@@ -151,6 +153,7 @@ void NetworkOptions(MainWindow& w) {
   v.alwaysOnTop = w.alwaysOnTop ? 1 : 0;
   v.autoReconnect = e.GetAutoReconnect();
   v.useDirectDraw = e.GetUseDirectDraw();
+  v.presentation = w.videoWindow->PresentationText();
   v.ddnsAddress = FromLocal8(w.login.ddnsAddress);
   v.ddnsPort = static_cast<uint32_t>(w.login.ddnsPort);
   v.recordingFolder = FromLocal8(w.recordingFolder);
@@ -172,6 +175,7 @@ void NetworkOptions(MainWindow& w) {
 
 void About(MainWindow& w) {
   AboutDialog dialog(&w);
+  dialog.SetPresentation(w.videoWindow->PresentationText());
   dialog.exec();
 }
 
@@ -201,7 +205,7 @@ void ConnectOrDisconnect(MainWindow& w) {
   {
     WaitCursor wait;
     if (!login.useDynamicIp) {
-      e.Connect(ResolveRecorderAddress(login.dvrAddress), static_cast<uint16_t>(login.dvrPort), login.password);
+      e.Connect(RecorderAddress(login.dvrAddress), static_cast<uint16_t>(login.dvrPort), login.password);
     } else {
       e.ConnectViaDynamicIp(login.ddnsAddress, static_cast<uint16_t>(login.ddnsPort), login.dvrName, login.password);
     }
@@ -213,13 +217,31 @@ void ConnectOrDisconnect(MainWindow& w) {
 void StartLocalRecording(MainWindow& w) {
   const std::string path = JoinFolderAndName(w.recordingFolder, LocalRecordingName(LocalTimeNow()));
   CreateFolderOneLevel(w.recordingFolder);
-  w.engine->StartRecording(path);
+  std::string error;
+  if (w.engine->StartRecording(path, &error) == 0) {
+    Prompts().Warn(&w, FromLocal8("Cannot start the local recording " + path + ": " + error + "."));
+  } else {
+    w.watchedRecording = true;
+  }
+}
+
+void StopLocalRecording(MainWindow& w) {
+  w.watchedRecording = false;
+  w.engine->StopRecording();
 }
 
 void StillCapture(MainWindow& w) {
-  WaitCursor wait;
-  CreateFolderOneLevel(w.captureFolder);
-  w.engine->CaptureStill(JoinFolderAndName(w.captureFolder, StillCaptureName(LocalTimeNow())));
+  const std::string path = JoinFolderAndName(w.captureFolder, StillCaptureName(LocalTimeNow()));
+  bool saved = false;
+  int error = 0;
+  {
+    WaitCursor wait;
+    CreateFolderOneLevel(w.captureFolder);
+    errno = 0;
+    saved = w.engine->CaptureStill(path);
+    error = errno != 0 ? errno : EIO;
+  }
+  if (!saved) Prompts().Warn(&w, FromLocal8("Cannot save the still picture " + path + ": " + std::strerror(error) + "."));
 }
 
 void SaveAviButton(MainWindow& w) {
@@ -290,9 +312,11 @@ const Command kCommands[] = {
     {ID_MODE_CLIENT, "Client(&L)", [](MainWindow& w) { w.EnterClientMode(); }, ClientModeChecked},
     {ID_NETWORK_OPTIONS, "O&ptions...", NetworkOptions, nullptr},
     {ID_START_LOCAL_RECORDING, "Start Local Recording", StartLocalRecording, WhenConnectedAndNotRecording},
-    {ID_STOP_LOCAL_RECORDING, "Stop Local Recording", [](MainWindow& w) { w.engine->StopRecording(); },
-     WhenRecording},
+    {ID_STOP_LOCAL_RECORDING, "Stop Local Recording", StopLocalRecording, WhenRecording},
     {ID_GO_TO_TIME, "&Go to Time...\tCtrl+G", GoToTime, WhenSourcePlaying, "Ctrl+G"},
+    // The overview surveys the open source; like Go to Time it needs one.
+    {ID_RECORDING_OVERVIEW, "Recording &Overview...\tCtrl+T", [](MainWindow& w) { ShowRecordingOverview(&w, *w.engine); },
+     WhenSourcePlaying, "Ctrl+T"},
     // Buttons of their own.
     {IDC_STILL_CAPTURE, nullptr, StillCapture, nullptr},
     {IDC_SAVE_AVI, nullptr, SaveAviButton, nullptr},
@@ -414,7 +438,11 @@ void MainWindow::OnWindowMessage(uint32_t message, intptr_t wParam, intptr_t lPa
       if (engine->HasThread() && engine->GetMode() == engine::kModeClient) {
         engine->Disconnect();
         ShowConnectButton(false);
-        Prompts().Inform(this, QStringLiteral("Incorrect password."));
+        // The message says why: only a refused password is "Incorrect password.".
+        const auto failure = static_cast<net::LoginFailure>(wParam);
+        const std::string name = failure == net::LoginFailure::kServiceNameNotFound ? login.ddnsAddress
+                                                                                  : RecorderAddress(login.dvrAddress);
+        Prompts().Inform(this, FromLocal8(net::LoginFailureMessage(failure, static_cast<int>(lParam), name)));
       }
       break;
     case platform::MSG_SPLIT_CHANGED: {
@@ -425,6 +453,29 @@ void MainWindow::OnWindowMessage(uint32_t message, intptr_t wParam, intptr_t lPa
     }
     default:
       break;  // MSG_DVR_STATUS: nothing to do
+  }
+}
+
+void MainWindow::WatchWrites() {
+  // A local recording that ended without the user: a write failed. What reached the disk
+  // before plays; a recording that wrote nothing left no file.
+  if (watchedRecording && engine->IsRecording() == 0) {
+    watchedRecording = false;
+    UpdateCommandStates();
+    const stream::RecordingWriter& recorder = engine->Recorder();
+    if (recorder.WriteFailed()) {
+      std::error_code ec;
+      const std::string path = recorder.Path();
+      const bool kept = std::filesystem::exists(path, ec);
+      Prompts().Warn(this, FromLocal8("The local recording " + path + " stopped: " + recorder.FailureReason() +
+                                      (kept ? ". What was recorded until then is kept." : ". Nothing was recorded.")));
+    }
+  }
+  // An AVI capture whose file refused a write stops now rather than filling the disk with
+  // frames that are lost anyway.
+  if (engine->captureActive.load() != 0 && engine->AviWriter().GetFailure() != 0) {
+    WindowSaveAviUi ui(*this);
+    SaveAvi(*engine, ui).StopIfFailed();
   }
 }
 

@@ -27,7 +27,8 @@ constexpr MenuLine kEnd{MenuLine::kEndSubMenu};
 
 constexpr MenuLine kPlayerMenu[] = {
     Item(ID_MODE_PLAYER),      Item(ID_MODE_CLIENT),     kSep,
-    Item(ID_OPEN_FILE),        Item(ID_OPEN_DISK),       Item(ID_CLOSE_SOURCE),  Item(ID_GO_TO_TIME), kSep,
+    Item(ID_OPEN_FILE),        Item(ID_OPEN_DISK),       Item(ID_CLOSE_SOURCE),  Item(ID_GO_TO_TIME),
+    Item(ID_RECORDING_OVERVIEW), kSep,
     Item(ID_SHOW_TIME),        Item(ID_ALWAYS_ON_TOP),   kSep,
     SubMenu("Playback"),       Item(ID_PLAY),            Item(ID_PLAY_REVERSE),  Item(ID_PAUSE),
     Item(ID_FAST_FORWARD),     Item(ID_FAST_REWIND),     Item(ID_NEXT_FRAME),    Item(ID_PREVIOUS_FRAME), kEnd,
@@ -43,7 +44,7 @@ constexpr MenuLine kPlayerMenu[] = {
 
 constexpr MenuLine kClientMenu[] = {
     Item(ID_MODE_PLAYER),      Item(ID_MODE_CLIENT),     kSep,
-    Item(ID_CONNECT),          kSep,
+    Item(ID_CONNECT),          Item(ID_RECORDING_OVERVIEW), kSep,
     SubMenu("Dvr Control"),    Item(ID_DVR_PAUSE),       Item(ID_DVR_REWIND),    Item(ID_DVR_PLAY),
     Item(ID_DVR_FAST_FORWARD), Item(ID_DVR_STOP),        Item(ID_DVR_RECORD),    kSep,
     Item(ID_DVR_CHANNEL_1),    Item(ID_DVR_CHANNEL_9),   Item(ID_DVR_SPLIT_4),   Item(ID_DVR_SPLIT_9),

@@ -43,6 +43,7 @@ void MainWindow::OnStatusTick() {
   if (ended) return;
   if (cmdLineConnectPending) CommandLineConnect();
   UpdateStatus(false);
+  WatchWrites();
   // The buttons follow the engine's state, as on every idle moment.
   UpdateCommandStates();
 }

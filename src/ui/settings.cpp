@@ -1,5 +1,8 @@
 #include "ui/settings.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 namespace orvane::ui {
@@ -23,6 +26,45 @@ constexpr const char* kDdnsIp = "Ddns Ip";
 constexpr const char* kDdnsPort = "Ddns Port";
 constexpr const char* kDvrName = "DvrName";
 constexpr const char* kMouseRemote = "Enable && Hidden cusor on DVR side";
+
+// The keys in the order a save writes them, with the field each holds.
+struct Key {
+  const char* name;
+  std::string Settings::*text;
+  int32_t Settings::*number;
+};
+const Key kSaveOrder[] = {
+    {kCapturePath, &Settings::captureFolder, nullptr},
+    {kLocalRecordingPath, &Settings::recordingFolder, nullptr},
+    {kAlwaysOnTop, nullptr, &Settings::alwaysOnTop},
+    {kShowTime, nullptr, &Settings::showTime},
+    {kRepeat, nullptr, &Settings::repeat},
+    {kTimeFormat, &Settings::timeFormat, nullptr},
+    {kVolume, nullptr, &Settings::volume},
+    {kMute, nullptr, &Settings::mute},
+    {kIpAddress, &Settings::dvrAddress, nullptr},
+    {kPort, nullptr, &Settings::dvrPort},
+    {kDynamicIp, nullptr, &Settings::useDynamicIp},
+    {kUseDDraw, nullptr, &Settings::useDirectDraw},
+    {kAutoReconnection, nullptr, &Settings::autoReconnect},
+    {kTimeout, nullptr, &Settings::timeoutSeconds},
+    {kDdnsIp, &Settings::ddnsAddress, nullptr},
+    {kDdnsPort, nullptr, &Settings::ddnsPort},
+    {kDvrName, &Settings::dvrName, nullptr},
+    {kMouseRemote, nullptr, &Settings::mouseRemoteMode},
+};
+
+bool SameValue(const Key& k, const Settings& a, const Settings& b) {
+  return k.text != nullptr ? a.*k.text == b.*k.text : a.*k.number == b.*k.number;
+}
+
+void WriteKey(const Key& k, const Settings& s, platform::ProfileFile& p) {
+  if (k.text != nullptr) {
+    p.SetString(kSettingsSection, k.name, s.*k.text);
+  } else {
+    p.SetInt(kSettingsSection, k.name, s.*k.number);
+  }
+}
 
 std::string Home() {
   const char* home = std::getenv("HOME");
@@ -72,25 +114,7 @@ Settings Settings::Read(const platform::ProfileFile& p) {
 }
 
 void Settings::Write(platform::ProfileFile& p) const {
-  const char* sec = kSettingsSection;
-  p.SetString(sec, kCapturePath, captureFolder);
-  p.SetString(sec, kLocalRecordingPath, recordingFolder);
-  p.SetInt(sec, kAlwaysOnTop, alwaysOnTop);
-  p.SetInt(sec, kShowTime, showTime);
-  p.SetInt(sec, kRepeat, repeat);
-  p.SetString(sec, kTimeFormat, timeFormat);
-  p.SetInt(sec, kVolume, volume);
-  p.SetInt(sec, kMute, mute);
-  p.SetString(sec, kIpAddress, dvrAddress);
-  p.SetInt(sec, kPort, dvrPort);
-  p.SetInt(sec, kDynamicIp, useDynamicIp);
-  p.SetInt(sec, kUseDDraw, useDirectDraw);
-  p.SetInt(sec, kAutoReconnection, autoReconnect);
-  p.SetInt(sec, kTimeout, timeoutSeconds);
-  p.SetString(sec, kDdnsIp, ddnsAddress);
-  p.SetInt(sec, kDdnsPort, ddnsPort);
-  p.SetString(sec, kDvrName, dvrName);
-  p.SetInt(sec, kMouseRemote, mouseRemoteMode);
+  for (const Key& k : kSaveOrder) WriteKey(k, *this, p);
 }
 
 Settings LoadSettingsFile(const std::string& path) {
@@ -99,12 +123,40 @@ Settings LoadSettingsFile(const std::string& path) {
   return Settings::Read(profile);
 }
 
-bool SaveSettingsFile(const std::string& path, const Settings& settings) {
-  // Keep whatever else the file holds (other sections, keys we do not know).
+bool SaveSettingsFile(const std::string& path, const Settings& settings, const SettingsBaseline* baseline) {
+  // Keep whatever else the file holds (other sections, keys we do not know, comments).
   platform::ProfileFile profile;
   profile.Load(path);
-  settings.Write(profile);
-  return profile.Save(path);
+  switch (profile.Blocked()) {
+    case platform::ProfileFile::SaveBlock::kTooLarge:
+      std::fprintf(stderr, "orvane-viewer: %s is larger than the %zu bytes the settings reader takes; "
+                   "it was left as it is and the settings were not saved\n", path.c_str(),
+                   platform::ProfileFile::kMaxFileBytes);
+      return false;
+    case platform::ProfileFile::SaveBlock::kUnreadable:
+      std::fprintf(stderr, "orvane-viewer: %s could not be read; it was left as it is and the settings "
+                   "were not saved\n", path.c_str());
+      return false;
+    case platform::ProfileFile::SaveBlock::kSavable:
+      break;
+  }
+  for (const Key& k : kSaveOrder) {
+    if (baseline != nullptr && SameValue(k, settings, baseline->asApplied)) {
+      // Unchanged by the user: its line stays as the file has it; a key the file lacks is
+      // written as it was read (its default).
+      if (profile.Has(kSettingsSection, k.name)) continue;
+      WriteKey(k, baseline->asRead, profile);
+      continue;
+    }
+    WriteKey(k, settings, profile);
+  }
+  errno = 0;
+  if (profile.Save(path)) return true;
+  // At exit there is no window left to say it in; the file as it was stays untouched.
+  const int error = errno != 0 ? errno : EIO;
+  std::fprintf(stderr, "orvane-viewer: cannot save the settings to %s: %s; the file was left as it was\n",
+               path.c_str(), std::strerror(error));
+  return false;
 }
 
 }  // namespace orvane::ui

@@ -48,14 +48,29 @@ struct Settings {
   void Write(platform::ProfileFile& profile) const;
 };
 
+// What a save compares with to tell the values the user changed: the settings as read from
+// the file, and the values the program held right after applying them. A value that is held
+// as it was applied is written back as it was read (a time-out of 2147483647 seconds is held
+// clamped, and must not come back as 4294967), and its line in the file is left as it stands.
+struct SettingsBaseline {
+  Settings asRead;
+  Settings asApplied;
+};
+
+
 // The user's capture folder default: `$HOME/Capture`.
 std::string DefaultCaptureFolder();
 // `$XDG_CONFIG_HOME/orvane-viewer.ini`, or `~/.config/orvane-viewer.ini` when that is unset
 // or not an absolute path.
 std::string SettingsFilePath();
 
-// Loads the file (defaults for whatever it lacks or cannot be read) and saves it atomically.
+// Loads the file (defaults for whatever it lacks or cannot be read) and saves it atomically,
+// keeping every line of it that is not one of our values. A file that the reader could not
+// take whole (larger than it reads, or unreadable) is left untouched: the save returns false
+// and says so on standard error. With a baseline, values the user did not change keep their
+// lines; without one every value is written.
 Settings LoadSettingsFile(const std::string& path);
-bool SaveSettingsFile(const std::string& path, const Settings& settings);
+bool SaveSettingsFile(const std::string& path, const Settings& settings,
+                      const SettingsBaseline* baseline = nullptr);
 
 }  // namespace orvane::ui

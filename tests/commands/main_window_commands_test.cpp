@@ -19,9 +19,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "audio/discard_audio_device.h"
 #include "dialogs/dialog_test_support.h"
+#include "net/loopback_peer.h"
 #include "support/dvr_sim_process.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
@@ -103,10 +105,13 @@ class Commands : public ::testing::Test {
   void Click(int id) { QTest::mouseClick(w->Button(id), Qt::LeftButton); }
   // Logs in to `sim` through the Login dialog with `password`.
   void Login(const test::Sim& sim, const QString& pw, const QString& address = "localhost") {
+    Login(sim.port, pw, address);
+  }
+  void Login(uint16_t port, const QString& pw, const QString& address = "localhost") {
     if (w->Mode() != engine::kModeClient) w->OnCommand(ID_MODE_CLIENT);
     AnswerNext<LoginDialog>([&](LoginDialog& d) {
       d.AddressBox()->setText(address);
-      d.PortBox()->setText(QString::number(sim.port));
+      d.PortBox()->setText(QString::number(port));
       d.PasswordBox()->setText(pw);
       d.LoginButton()->click();
     });
@@ -240,6 +245,57 @@ TEST_F(Commands, AWrongPasswordIsReportedOnceAndTheButtonReturns) {
   EXPECT_FALSE(w->engine->HasThread());
   MenuAction(w->clientMenu, ID_CONNECT);
   EXPECT_EQ(w->Action(ID_CONNECT)->text(), "&Connect...");
+}
+
+// Each way a login can fail has its own message; only a refused password reads "Incorrect
+// password.". Recorders that refuse or answer late are dvr-sim; a peer that hangs up at once
+// and one that answers something else are played here on a loopback socket.
+TEST_F(Commands, EachLoginFailureSaysWhatHappened) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> simArgs;  // empty: the peer below plays the other side
+    std::string peerAnswer;            // for the peer: what it sends after the request (empty: hangs up)
+    QString message;
+  } cases[] = {
+      {"wrong password", {"--refuse", "2"}, "", "Incorrect password."},
+      {"too many clients", {"--refuse", "1"}, "", "The DVR refused the login: too many clients are connected to it."},
+      {"bad network", {"--refuse", "3"}, "", "The DVR refused the login: bad network."},
+      {"no answer in time", {"--slow-login", "8000"}, "", "The DVR did not answer the login in time."},
+      {"hangs up at once", {}, "", "The DVR closed the connection during the login."},
+      {"answers something else", {}, "HTTP/1.1 400 Bad Request\r\n\r\n",
+       "The device at this address did not answer like a DVR."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    prompts.shown.clear();
+    // The login wait looks at the time-out after each 5-second wait for a reply.
+    w->engine->SetTimeout(1000);
+    std::unique_ptr<test::Sim> sim;
+    test::LoopbackListener peer;
+    std::thread side;
+    if (!c.simArgs.empty()) {
+      std::vector<std::string> args = {"--port", "0"};
+      args.insert(args.end(), c.simArgs.begin(), c.simArgs.end());
+      sim = std::make_unique<test::Sim>(args);
+      Login(*sim, "secret");
+    } else {
+      side = std::thread([&peer, answer = c.peerAnswer] {
+        test::PeerConnection conn = peer.Accept();
+        if (!answer.empty()) {
+          conn.Read(44);
+          conn.Send(answer);
+          conn.ReadToEnd(2000);
+        }
+      });
+      Login(peer.Port(), "secret");
+    }
+    EXPECT_TRUE(Until([&] { return !prompts.shown.isEmpty(); }, 15000));
+    Until([] { return false; }, 300);  // anything further would arrive meanwhile
+    EXPECT_EQ(prompts.shown, QStringList{c.message});
+    EXPECT_EQ(w->Button(ID_CONNECT)->toolTip(), "Connect");
+    EXPECT_FALSE(w->engine->HasThread());
+    if (side.joinable()) side.join();
+  }
 }
 
 TEST_F(Commands, ARecorderEndingTheSessionIsReportedOnce) {

@@ -60,6 +60,33 @@ TEST_F(Dialogs, AboutShowsOneVersionInItsThreeForms) {
   EXPECT_FALSE(about.findChild<QLabel*>("1719")->isVisible());
 }
 
+TEST_F(Dialogs, ThePresentationPathShowsBesideTheCheckBoxAndInTheAboutBox) {
+  const QString text = QStringLiteral("In use: raster (OpenGL is software: llvmpipe)");
+  auto besideTheBox = [&](QDialog& dialog, QCheckBox* box, QLabel* label) {
+    dialog.show();
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->text(), text);
+    const QRect b(box->mapTo(&dialog, QPoint(0, 0)), box->size()), l(label->mapTo(&dialog, QPoint(0, 0)), label->size());
+    EXPECT_GT(l.left(), b.left());
+    EXPECT_TRUE(l.top() < b.bottom() && b.top() < l.bottom()) << "not on the check box's line";
+  };
+  OptionsValues options;
+  options.presentation = text;
+  OptionsDialog optionsDialog(options);
+  besideTheBox(optionsDialog, optionsDialog.DirectDrawBox(), optionsDialog.PresentationLabel());
+  NetworkOptionsValues network;
+  network.presentation = text;
+  NetworkOptionsDialog networkDialog(network);
+  besideTheBox(networkDialog, networkDialog.DirectDrawBox(), networkDialog.PresentationLabel());
+
+  AboutDialog about;
+  about.SetPresentation(text);
+  about.show();
+  EXPECT_TRUE(about.findChild<QLabel*>("presentation")->isVisible());
+  EXPECT_EQ(about.findChild<QLabel*>("presentation")->text(), text);
+}
+
 TEST_F(Dialogs, OptionsBrowseReloadsEveryBoxFromTheHeldValues) {
   OptionsValues held;
   held.alwaysOnTop = 0;

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
 
 #include "audio/discard_audio_device.h"
 #include "avi/ffmpeg_tools.h"
@@ -27,6 +33,7 @@ class PathUi : public SaveAviUi {
   bool AskLowSpeed() override { return false; }
   void ShowExporting(bool) override {}
   void ClearExportDrawnMask() override { window_.ClearExportDrawnMask(); }
+  void ShowFailure(const std::string& text) override { ADD_FAILURE() << text; }
   std::string answer;
 
  private:
@@ -81,6 +88,87 @@ TEST(PlayerExport, TheShownSplitViewWithItsSoundAtTheRecordingsRate) {
   ASSERT_GE(frames.size(), frameBytes);
   EXPECT_EQ(frames.size() % frameBytes, 0u) << "640 x 544 frames";
   EXPECT_NE(frames.find_first_not_of('\0'), std::string::npos) << "pictures, not black";
+}
+
+// The video lasts as long as the capture and as its sound, however many pictures in a row each
+// channel shows: the file's rate is the composed view's pace in time, not the pace at which
+// channels repeat (with four pictures a visit that once gave ten times too long a video).
+TEST(PlayerExport, VideoLastsAsLongAsTheCaptureAndItsSound) {
+  test::FfmpegTools ffmpeg;
+  if (!ffmpeg.Available()) GTEST_SKIP() << "ffprobe/ffmpeg not installed";
+  struct Case {
+    int channels, visit, captureMs;
+  };
+  const Case cases[] = {{16, 4, 10000}, {16, 1, 10000}, {1, 4, 10000}, {16, 4, 300}, {16, 1, 300}, {1, 4, 300}};
+  for (const Case& c : cases) {
+    const std::string name = std::to_string(c.channels) + " channels, visit " + std::to_string(c.visit) + ", " +
+                             std::to_string(c.captureMs) + " ms";
+    SCOPED_TRACE(name);
+    test::TempDir dir;
+    codec::encode::SynthOptions o;
+    o.channels = c.channels;
+    o.picturesPerVisit = c.visit;
+    o.seconds = c.captureMs / 1000 + 4;
+    o.dual = false;
+    const std::string recording = test::Synth(dir, "rec.QRF", o);
+
+    test::RecordedMessages messages;
+    auto window = std::make_unique<display::VideoWindow>();
+    engine::PlaybackEngine engine(window.get(), std::make_unique<audio::DiscardAudioDevice>());
+    engine.Initialise(&messages, engine::Rect{0, 0, 640, 544}, 5, 5, 16, 16000, 16);
+    engine.SetUseDirectDraw(0);
+    engine.SetMode(engine::kModePlayer, 16);
+    // Every channel of the recording in view, so every picture goes into the composed frames.
+    ASSERT_TRUE(engine.SetSplit(c.channels == 1 ? 1 : 16, 0));
+    avi::NamedCompressorChooser chooser(avi::kCompressorUncompressed);
+    engine.AviWriter().SetCompressorChooser(&chooser);
+    ASSERT_EQ(engine.OpenSource(recording, 0), 1);
+    // A second into the recording, so that the channel mask describes the whole round.
+    ASSERT_TRUE(test::WaitFor([&] {
+      QApplication::processEvents();
+      return engine.GetPictureHeight() == 272 && engine.GetBlockChannelMask() != 0;
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+
+    PathUi ui(*window);
+    ui.answer = dir.File("player.avi");
+    SaveAvi save(engine, ui);
+    save.OnSaveAvi();
+    ASSERT_TRUE(save.Exporting());
+    const auto started = std::chrono::steady_clock::now();
+    const auto until = started + std::chrono::milliseconds(c.captureMs);
+    while (std::chrono::steady_clock::now() < until) {
+      QApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const double captureS =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    save.OnSaveAvi();
+    engine.Stop();
+
+    const auto streams = ffmpeg.Streams(ui.answer);
+    ASSERT_EQ(streams.size(), 2u) << "ffprobe reads the file";
+    const std::string& r = streams[0].at("r_frame_rate");
+    const double rate = std::atof(r.c_str()) / std::atof(r.substr(r.find('/') + 1).c_str());
+    ASSERT_GT(rate, 0);
+    const double frames = static_cast<double>(ffmpeg.DecodeBgr24(ui.answer).size() / (640 * 544 * 3));
+    const double videoS = frames / rate;
+    const double soundS = static_cast<double>(ffmpeg.AudioBytes(ui.answer).size()) / 16000;  // A-law bytes
+    const double frameS = 1 / rate;
+    // The capture is measured here a few milliseconds around the window's own start and stop.
+    EXPECT_LE(std::abs(videoS - captureS), frameS + 0.02)
+        << "video " << videoS << " s at " << rate << " fps, capture " << captureS << " s";
+    // Sound goes into the file as playback reads it, up to one wave ring (4096 samples) ahead
+    // of what is heard. A machine too busy to play in real time reads less sound than the
+    // capture lasted; the video shows what was on screen, so only then the two cannot agree.
+    const double ringS = 4096.0 / 16000;
+    if (captureS - soundS > frameS + ringS) {
+      std::fprintf(stderr, "%s: playback fell %.2f s behind real time; sound not compared\n", name.c_str(),
+                   captureS - soundS);
+    } else {
+      EXPECT_LE(std::abs(videoS - soundS), frameS + ringS) << "video " << videoS << " s, sound " << soundS << " s";
+    }
+  }
 }
 
 }  // namespace

@@ -31,12 +31,14 @@ class FakeSaveAviUi : public SaveAviUi {
     return lowSpeed;
   }
   void ShowExporting(bool on) override { buttonShowsStop = on; }
+  void ShowFailure(const std::string& text) override { failures.push_back(text); }
 
   std::string answer;
   bool lowSpeed = false;
   int lowSpeedQuestions = 0;
   bool buttonShowsStop = false;
   std::vector<std::string> suggestions;
+  std::vector<std::string> failures;
 };
 
 class SaveAviFlow : public ::testing::Test {

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QScreen>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "display/picture_fixture.h"
 #include "display/video_window.h"
 #include "display/xvfb_environment.h"
+#include "platform/clock.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -64,12 +66,8 @@ class VideoWindowGlTest : public ::testing::Test {
     return window;
   }
 
-  static void WaitActive(VideoWindow& window) {
-    for (int i = 0; i < 2000 && !window.DirectDrawActive(); ++i) {
-      QCoreApplication::processEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
+  // The path is built as the window is shown; its first present comes with the events.
+  static void WaitActive(VideoWindow&) { test::ProcessEvents(); }
 
   static void ShowPictures(VideoWindow& window) {
     const auto a = QuadrantPicture(320, 224), b = QuadrantPicture(640, 272), c = QuadrantPicture(320, 112),
@@ -105,6 +103,58 @@ TEST_F(VideoWindowGlTest, EachLayoutDrawsWhatTheRasterPathDraws) {
         wrong += !Near(Pixel(image, x, y), Pixel(expected, x, y), Tolerance(code));
     EXPECT_EQ(wrong, 0);
   }
+}
+
+// What the screen shows of a window, read back from the X server.
+QImage OnScreen(QWidget& window) {
+  for (int i = 0; i < 50; ++i) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+  }
+  const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+  return window.screen()->grabWindow(0, origin.x(), origin.y(), window.width(), window.height()).toImage();
+}
+
+TEST_F(VideoWindowGlTest, BothPathsLookTheSameOnTheScreen) {
+  // Labels included: at split 16 they are fitted to their cells on both paths alike.
+  const stream::FrameTime time{2026, 1, 4, 1, 0, 0, 2, 0};
+  auto show = [&](VideoWindow& window) {
+    window.SetShowLabels(1);
+    window.SetLabelFont(16, 0, 500, 0, "Arial");
+    const auto a = QuadrantPicture(320, 224), b = QuadrantPicture(640, 272);
+    for (int ch = 0; ch < 16; ++ch)
+      ASSERT_TRUE(window.ShowFrame(ch, time, ch % 2 ? a.data() : b.data(), ch % 2 ? 320 : 640, ch % 2 ? 224 : 272));
+  };
+  QImage raster, gl;
+  {
+    VideoWindow window;
+    window.SetUseDirectDraw(0);
+    window.SetChannelCount(16);
+    window.SetSplit(16, 0);
+    window.Create(nullptr, {0, 0, 640, 448});
+    show(window);
+    raster = OnScreen(window).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(window.DirectDrawActive());
+  }
+  {
+    auto window = MakeWindow(0, 16, 16);
+    ASSERT_TRUE(window->DirectDrawActive());
+    show(*window);
+    gl = OnScreen(*window).convertToFormat(QImage::Format_RGB32);
+  }
+  ASSERT_EQ(raster.size(), QSize(640, 448));
+  ASSERT_EQ(gl.size(), raster.size());
+  // The pictures convert alike; the labels' smoothed edges are blended by OpenGL on one path
+  // and by the raster painter on the other, which may round a step apart.
+  int wrong = 0, rounded = 0;
+  for (int y = 0; y < raster.height(); ++y)
+    for (int x = 0; x < raster.width(); ++x) {
+      const QColor r = Pixel(raster, x, y), g = Pixel(gl, x, y);
+      if (!Near(r, g, 2)) ++wrong;
+      else if (r != g) ++rounded;
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_LT(rounded, 640 * 448 / 20) << "more than the labels' edges differ";
 }
 
 TEST(GlLayoutTest, FramebufferChannelsGiveTheLayout) {
@@ -236,6 +286,11 @@ TEST_F(VideoWindowGlTest, WhatTheUserSeesIsTheBackSurfaceAndOverlapsShowInStills
 TEST_F(VideoWindowGlTest, ExportFramesComeFromTheExportSurface) {
   test::FfmpegTools ffmpeg;
   if (!ffmpeg.Available()) GTEST_SKIP() << "ffmpeg/ffprobe are not installed";
+  platform::ManualTimeSource clock(5000);
+  platform::SetTimeSource(&clock);
+  struct Restore {
+    ~Restore() { platform::SetTimeSource(nullptr); }
+  } restore;
   for (int code : {2, 5}) {
     SCOPED_TRACE(code);
     test::TempDir dir;
@@ -253,12 +308,16 @@ TEST_F(VideoWindowGlTest, ExportFramesComeFromTheExportSurface) {
     ASSERT_TRUE(window->ShowFrame(0, {}, red.data(), 320, 224));
     ASSERT_TRUE(window->ShowFrame(1, {}, green.data(), 640, 272));
     ASSERT_TRUE(window->ShowFrame(2, {}, blue.data(), 320, 112));
+    // The first frame's 40 ms are over when channel 0 comes again.
+    clock.now += 40;
     ASSERT_TRUE(window->ShowFrame(0, {}, grey.data(), 320, 224));
     EXPECT_EQ(writer.GetVideoFrames(), 1);
+    // The grey picture was composed after the last frame: the end still writes it.
     window->SetExportMode(0);
+    EXPECT_EQ(writer.GetVideoFrames(), 2);
     ASSERT_EQ(writer.Close(), avi::AviStatus::kDone);
     const std::string frames = ffmpeg.DecodeBgr24(path);
-    ASSERT_EQ(frames.size(), 320u * 224u * 3u);
+    ASSERT_EQ(frames.size(), 2u * 320u * 224u * 3u);
     auto at = [&](int x, int y) {
       const size_t o = (static_cast<size_t>(y) * 320 + x) * 3;
       return QColor(static_cast<uint8_t>(frames[o + 2]), static_cast<uint8_t>(frames[o + 1]),
@@ -269,6 +328,49 @@ TEST_F(VideoWindowGlTest, ExportFramesComeFromTheExportSurface) {
     EXPECT_TRUE(Near(at(150, 220), Converted(test::kBlue), Tolerance(code)));
     EXPECT_EQ(at(310, 220), QColor(Qt::black));
   }
+}
+
+TEST_F(VideoWindowGlTest, PicturesAWorkerHandsOverReachTheExportInTheirOrder) {
+  // The worker gives all its pictures before the user-interface thread draws any: channel 0
+  // twice before channel 3, then channel 3 twice. Each repeat writes a frame.
+  test::FfmpegTools ffmpeg;
+  if (!ffmpeg.Available()) GTEST_SKIP() << "ffmpeg/ffprobe are not installed";
+  test::TempDir dir;
+  const std::string path = dir.File("export.avi");
+  avi::AviWriter writer;
+  ASSERT_EQ(writer.Open(path, 24, 320, 224, nullptr, 25), avi::AviStatus::kDone);
+  auto window = MakeWindow(0, 4, 4);
+  ASSERT_TRUE(window->DirectDrawActive());
+  window->SetAviWriter(&writer);
+  window->SetEngineMode(1);
+  window->SetExportMode(1);
+  const test::Yuv sequence[] = {test::kRed, test::kGreen, test::kBlue, test::kGrey, test::kWhite, test::kRed};
+  const int channels[] = {0, 1, 2, 0, 3, 3};
+  std::thread worker([&] {
+    for (int i = 0; i < 6; ++i) {
+      const auto p = FlatPicture(320, 224, sequence[i]);
+      window->ShowFrame(channels[i], {}, p.data(), 320, 224);
+    }
+  });
+  worker.join();
+  EXPECT_EQ(writer.GetVideoFrames(), 0) << "drawn on the worker";
+  // Ending the export draws what was handed over first.
+  window->SetExportMode(0);
+  EXPECT_EQ(writer.GetVideoFrames(), 2);
+  ASSERT_EQ(writer.Close(), avi::AviStatus::kDone);
+  const std::string frames = ffmpeg.DecodeBgr24(path);
+  ASSERT_EQ(frames.size(), 2u * 320 * 224 * 3);
+  auto at = [&](int frame, int x, int y) {
+    const size_t o = (static_cast<size_t>(frame) * 320 * 224 + static_cast<size_t>(y) * 320 + x) * 3;
+    return QColor(static_cast<uint8_t>(frames[o + 2]), static_cast<uint8_t>(frames[o + 1]),
+                  static_cast<uint8_t>(frames[o]));
+  };
+  EXPECT_EQ(at(0, 150, 100), Converted(test::kRed));
+  EXPECT_EQ(at(0, 310, 220), QColor(Qt::black));
+  EXPECT_EQ(at(1, 150, 100), Converted(test::kGrey));
+  EXPECT_EQ(at(1, 310, 220), Converted(test::kWhite));
+  // What the window shows is the newest picture of each channel.
+  EXPECT_EQ(Pixel(window->BackSurfaceImage(), 600, 400), Converted(test::kRed));
 }
 
 // The option goes off and on on the user-interface thread

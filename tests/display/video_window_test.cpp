@@ -6,13 +6,19 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
+#include <cerrno>
 #include <memory>
 
 #include "audio/discard_audio_device.h"
 #include "avi/ffmpeg_tools.h"
 #include "display/picture_fixture.h"
+#ifdef ORVANE_DISPLAY_TEST_OPENGL
+#include "display/xvfb_environment.h"
+#endif
 #include "engine/playback_engine.h"
+#include "platform/clock.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
@@ -24,19 +30,38 @@ using test::Converted;
 using test::FlatPicture;
 using test::Pixel;
 
+#ifdef ORVANE_DISPLAY_TEST_OPENGL
+constexpr bool kOpenGl = true;
+#else
+constexpr bool kOpenGl = false;
+#endif
+// A cell that never had a picture: black on the raster path; on the OpenGL path the back
+// surface keeps the dark grey it was built with until a clear blackens it.
+const QColor kEmptyCell = kOpenGl ? QColor(10, 10, 10) : QColor(Qt::black);
+
 class VideoWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     window_ = std::make_unique<VideoWindow>();
+#ifdef ORVANE_DISPLAY_TEST_OPENGL
+    ORVANE_REQUIRE_X_SERVER();
+    window_->SetUseDirectDraw(1);
+#else
     window_->SetUseDirectDraw(0);
+#endif
     window_->resize(640, 448);
     window_->Create(&messages_, {0, 0, 640, 448});
     test::ProcessEvents();
+    ASSERT_EQ(window_->DirectDrawActive(), kOpenGl);
   }
 
   void UseChannels(int count, int split) {
     window_->SetChannelCount(count);
     ASSERT_TRUE(window_->SetSplit(split, 0));
+  }
+
+  bool SetSplitAndShow(int split, stream::FrameTime t) {
+    return window_->SetSplit(split, 0) && Show(0, test::kGrey, 320, 224, t);
   }
 
   bool Show(int channel, test::Yuv c, int w = 320, int h = 224, stream::FrameTime t = {}) {
@@ -62,7 +87,7 @@ TEST_F(VideoWindowTest, PictureFillsItsCellAndNothingElse) {
   QImage image = window_->BackSurfaceImage();
   ASSERT_EQ(image.size(), QSize(640, 448));
   ExpectCellColour(image, cells[0], Converted(test::kRed));
-  for (int i = 1; i < 4; ++i) ExpectCellColour(image, cells[i], Qt::black);
+  for (int i = 1; i < 4; ++i) ExpectCellColour(image, cells[i], kEmptyCell);
 
   // A 640 x 272 picture of another channel changes only that channel's cell.
   ASSERT_TRUE(Show(3, test::kGreen, 640, 272));
@@ -180,8 +205,59 @@ TEST_F(VideoWindowTest, LongLabelStaysInsideItsCell) {
   const auto cells = window_->Layout().cellRect;
   ASSERT_TRUE(Show(0, test::kGrey, 320, 224, {2024, 5, 0, 6, 7, 8, 9, 0}));
   const QImage image = window_->BackSurfaceImage();
-  ExpectCellColour(image, cells[1], Qt::black);
+  ExpectCellColour(image, cells[1], kEmptyCell);
   EXPECT_NE(image.copy(0, 0, cells[0].right, 24), QImage(image.copy(0, 40, cells[0].right, 24)));
+}
+
+// The columns and rows in which a cell shows the label's text colour.
+QRect TextExtent(const QImage& image, const engine::Rect& cell, QColor text) {
+  QRect extent;
+  for (int y = cell.top; y < cell.bottom; ++y)
+    for (int x = cell.left; x < cell.right; ++x)
+      if (Pixel(image, x, y) == text) extent |= QRect(x, y, 1, 1);
+  return extent;
+}
+
+TEST_F(VideoWindowTest, LabelsShrinkToFitNarrowCellsAndKeepTheirFontInWideOnes) {
+  // "CH1 2026/01/01 00:00:02" in Arial 16 is wider than a split 16 cell of 160 pixels: drawn
+  // smaller it fits whole, the time's last digit included. In a split 4 cell it keeps its size.
+  window_->SetShowLabels(1);
+  window_->SetLabelFont(16, 0, 500, 0, "Arial");
+  window_->SetTextColour({255, 255, 128});
+  const stream::FrameTime t{2026, 1, 4, 1, 0, 0, 2, 0};
+  UseChannels(16, 4);
+  ASSERT_TRUE(Show(0, test::kGrey, 320, 224, t));
+  const QRect wide = TextExtent(window_->BackSurfaceImage(), window_->Layout().cellRect[0], {255, 255, 128});
+  ASSERT_TRUE(SetSplitAndShow(16, t));
+  const engine::Rect cell = window_->Layout().cellRect[0];
+  const QRect narrow = TextExtent(window_->BackSurfaceImage(), cell, {255, 255, 128});
+  ASSERT_FALSE(wide.isEmpty());
+  ASSERT_FALSE(narrow.isEmpty());
+  EXPECT_GT(wide.width(), 160) << "the label at its set size is wider than a split 16 cell";
+  EXPECT_LT(narrow.right(), cell.right - 1) << "the label is cut at the cell's edge";
+  EXPECT_LT(narrow.height(), wide.height());
+}
+
+TEST(LabelFit, LargestSizeThatFitsDownToTenPixels) {
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(16);
+  const QString text = QStringLiteral("CH1 2026/01/01 00:00:02");
+  const int full = QFontMetrics(font).horizontalAdvance(text);
+  const struct {
+    int room;
+    int lowest, highest;  // the size chosen
+  } table[] = {{full + 50, 16, 16}, {full, 16, 16}, {full - 1, 10, 15}, {full * 3 / 4, 10, 13}, {full / 4, 16, 16}};
+  for (const auto& row : table) {
+    const QFont fitted = FitLabelFont(font, text, row.room);
+    EXPECT_GE(fitted.pixelSize(), row.lowest) << row.room;
+    EXPECT_LE(fitted.pixelSize(), row.highest) << row.room;
+    if (fitted.pixelSize() < 16) {
+      EXPECT_LE(QFontMetrics(fitted).horizontalAdvance(text), row.room);
+      QFont larger = fitted;
+      larger.setPixelSize(fitted.pixelSize() + 1);
+      EXPECT_GT(QFontMetrics(larger).horizontalAdvance(text), row.room) << "a larger size fits";
+    }
+  }
 }
 
 QMouseEvent MouseEventAt(QEvent::Type type, QPoint p, Qt::MouseButton button) {
@@ -213,6 +289,7 @@ TEST_F(VideoWindowTest, DoubleClickTogglesSingleViewAndTellsTheMainWindow) {
 }
 
 TEST_F(VideoWindowTest, ManyPicturesMakeOneRepaint) {
+  if (kOpenGl) GTEST_SKIP() << "the OpenGL path presents by swapping its own window, not by painting the widget";
   class PaintCounter : public QObject {
    public:
     int paints = 0;
@@ -231,34 +308,49 @@ TEST_F(VideoWindowTest, ManyPicturesMakeOneRepaint) {
   window_->removeEventFilter(&counter);
 }
 
-TEST_F(VideoWindowTest, ExportFrameIsWrittenWhenAChannelRepeats) {
+TEST_F(VideoWindowTest, ExportFramesFollowTheClockAndTheLatestCompositionWins) {
   test::FfmpegTools ffmpeg;
   if (!ffmpeg.Available()) GTEST_SKIP() << "ffmpeg/ffprobe are not installed";
   test::TempDir dir;
   const std::string path = dir.File("export.avi");
+  platform::ManualTimeSource clock(5000);
+  platform::SetTimeSource(&clock);
+  struct Restore {
+    ~Restore() { platform::SetTimeSource(nullptr); }
+  } restore;
   avi::AviWriter writer;
-  ASSERT_EQ(writer.Open(path, 24, 320, 224, nullptr, 25), avi::AviStatus::kDone);
+  ASSERT_EQ(writer.Open(path, 24, 320, 224, nullptr, 25), avi::AviStatus::kDone);  // 40 ms frames
   window_->SetAviWriter(&writer);
   window_->SetEngineMode(1);
   window_->SetShowLabels(1);
   UseChannels(4, 4);
   window_->SetExportMode(1);
   window_->ClearExportDrawnMask();
-  // Channel 0 comes twice before channel 3 arrives.
+  // Channel 0 comes twice within the first frame: the later picture is the one written.
   ASSERT_TRUE(Show(0, test::kRed));
   ASSERT_TRUE(Show(1, test::kGreen));
   ASSERT_TRUE(Show(2, test::kBlue));
-  EXPECT_EQ(writer.GetVideoFrames(), 0);
+  clock.now += 10;
   ASSERT_TRUE(Show(0, test::kGrey));
-  EXPECT_EQ(writer.GetVideoFrames(), 1);
+  EXPECT_EQ(writer.GetVideoFrames(), 0);
+  // Channel 3 comes after the first frame's time: that frame goes out without it.
+  clock.now += 30;
   ASSERT_TRUE(Show(3, test::kWhite));
+  EXPECT_EQ(writer.GetVideoFrames(), 1);
+  clock.now += 10;
   ASSERT_TRUE(Show(3, test::kRed));
-  EXPECT_EQ(writer.GetVideoFrames(), 2);
+  EXPECT_EQ(writer.GetVideoFrames(), 1);
+  // The capture lasts 120 ms: three frames, the last composition repeated to the end.
+  clock.now += 70;
+  // The export neither changes the user's choice of path nor makes an OpenGL object.
+  EXPECT_EQ(window_->GetUseDirectDraw(), kOpenGl ? 1 : 0);
+  EXPECT_EQ(window_->HasOpenGlObjects(), kOpenGl);
   window_->SetExportMode(0);
+  EXPECT_EQ(writer.GetVideoFrames(), 3);
   ASSERT_EQ(writer.Close(), avi::AviStatus::kDone);
 
   const std::string frames = ffmpeg.DecodeBgr24(path);
-  ASSERT_EQ(frames.size(), 2u * 320 * 224 * 3);
+  ASSERT_EQ(frames.size(), 3u * 320 * 224 * 3);
   auto at = [&](int frame, int x, int y) {
     const size_t o = (static_cast<size_t>(frame) * 320 * 224 + static_cast<size_t>(y) * 320 + x) * 3;
     return QColor(static_cast<uint8_t>(frames[o + 2]), static_cast<uint8_t>(frames[o + 1]),
@@ -266,12 +358,13 @@ TEST_F(VideoWindowTest, ExportFrameIsWrittenWhenAChannelRepeats) {
   };
   // Points away from the labels: (x, y) near each cell's bottom-right corner.
   const QPoint cell[4] = {{150, 100}, {310, 100}, {150, 220}, {310, 220}};
-  const QColor first[4] = {Converted(test::kRed), Converted(test::kGreen), Converted(test::kBlue), Qt::black};
-  const QColor second[4] = {Converted(test::kGrey), Converted(test::kGreen), Converted(test::kBlue),
-                            Converted(test::kWhite)};
+  const QColor first[4] = {Converted(test::kGrey), Converted(test::kGreen), Converted(test::kBlue), Qt::black};
+  const QColor later[4] = {Converted(test::kGrey), Converted(test::kGreen), Converted(test::kBlue),
+                           Converted(test::kRed)};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(at(0, cell[i].x(), cell[i].y()), first[i]) << "frame 0 cell " << i;
-    EXPECT_EQ(at(1, cell[i].x(), cell[i].y()), second[i]) << "frame 1 cell " << i;
+    EXPECT_EQ(at(1, cell[i].x(), cell[i].y()), later[i]) << "frame 1 cell " << i;
+    EXPECT_EQ(at(2, cell[i].x(), cell[i].y()), later[i]) << "frame 2 cell " << i;
   }
   // Labels are drawn into the export frame although they are part of its picture only there.
   EXPECT_NE(at(0, 8, 8), Converted(test::kRed));
@@ -324,8 +417,11 @@ TEST_F(VideoWindowTest, StillIsWhatTheWindowShowsInFileAndClipboard) {
   EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
             shown.convertToFormat(QImage::Format_RGB32));
 
-  // An unwritable path: nothing written, no complaint.
-  EXPECT_TRUE(window_->CaptureStill(dir.File("no/such/folder/still.bmp")));
+  // An unwritable path: nothing written, and the failure with the system's reason goes to the
+  // caller, who tells the user.
+  errno = 0;
+  EXPECT_FALSE(window_->CaptureStill(dir.File("no/such/folder/still.bmp")));
+  EXPECT_EQ(errno, ENOENT);
   EXPECT_FALSE(std::filesystem::exists(dir.File("no/such/folder/still.bmp")));
 }
 

@@ -33,6 +33,9 @@ class XvfbEnvironment : public ::testing::Environment {
       reason_ = xvfb.empty() ? "Xvfb is not installed" : "Xvfb could not be started";
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+    // Mesa's renderer is software, on which the viewer would choose raster: the OpenGL path is
+    // forced here. The tests of that choice set the variable themselves.
+    setenv("ORVANE_OPENGL", "force", 1);
     app_ = new QApplication(argc_, argv_);
     XServerReason() = reason_;
   }
@@ -121,7 +124,6 @@ extern "C" const char* __tsan_default_suppressions() {
          "called_from_lib:libQt6Gui.so.6\n"
          "called_from_lib:libQt6Widgets.so.6\n"
          "called_from_lib:libQt6OpenGL.so.6\n"
-         "called_from_lib:libQt6OpenGLWidgets.so.6\n"
          "called_from_lib:libQt6XcbQpa.so.6\n"
          "called_from_lib:libQt6DBus.so.6\n"
          "called_from_lib:libqxcb-glx-integration.so\n"

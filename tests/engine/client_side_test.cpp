@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -172,6 +174,39 @@ TEST_F(ClientSide, RefusedSlowAndUnansweredLogins) {
     EXPECT_FALSE(messages_.Has(platform::MSG_SERVER_CLOSED));
     engine_->Disconnect();
   }
+}
+
+// A recorder that sends as fast as the viewer takes: the queues overflow all the time. A
+// release viewer once died silently about 3 s into such a session; the sanitizer runs repeat
+// this case (--gtest_repeat) to look for what it was.
+TEST_F(ClientSide, AFloodingRecorderIsShownAndLeftCleanly) {
+  test::Sim sim({"--port", "0", "--flood", "--key-interval", "10", "--status-interval", "200"});
+  // dvr-sim encodes its cycle of pictures before it floods, which takes seconds when it is
+  // built with a sanitizer: a shorter time-out would take that silence for a lost link and
+  // reconnect, and the new session would be as slow to start.
+  engine_->SetTimeout(60000);
+  ConnectTo(sim.port);
+  ASSERT_TRUE(WaitFor([&] { return engine_->IsConnected() == 1; }));
+  // Most frames are then lost and the pictures after a loss wait for a key picture: on a slow
+  // machine few are shown, but they keep coming.
+  ASSERT_TRUE(WaitFor([&] { return display_.GetSnapshot().shownTotal >= 1; }, 60000));
+  const std::string path = dir_.File("flood.QRF");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_EQ(engine_->StartRecording(path), 1);
+  for (int i = 0; i < 40; ++i) {
+    // What the timers read meanwhile, and keys going out while the receive thread works.
+    (void)engine_->GetConnectionState();
+    (void)engine_->GetPictureHeight();
+    engine_->SendRemoteKey(0x0D);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(engine_->IsConnected(), 1) << "the session holds";
+  EXPECT_TRUE(Shown(2)) << "pictures keep coming";
+  EXPECT_GT(engine_->NetworkClient().VideoQueue().DroppedCount(), 0u) << "the queue did overflow";
+  engine_->Disconnect();
+  EXPECT_FALSE(engine_->HasThread());
+  EXPECT_FALSE(messages_.Has(platform::MSG_LOGIN_REJECTED));
+  EXPECT_GT(DecodablePictures(path), 0);
 }
 
 TEST_F(ClientSide, SilenceReconnectsAndTheRecorderEndingTheSessionIsReported) {
@@ -344,6 +379,79 @@ TEST_F(LiveThread, EveryDecodedPictureOrOnePerTickGoesIntoTheAviFile) {
   EXPECT_EQ(writer.GetVideoFrames(), 7) << "decoded pictures are not written on their own";
   engine_->captureActive = 0;
   writer.Close();
+}
+
+// Pictures that leave blocks uncoded keep the previous picture there. When the full queue
+// drops frames, the pictures after them would be drawn over the wrong picture (the moving bar
+// shows several times): the channel's pictures are held back until its next key picture, and
+// counted. The display is held on one picture while frames arrive, so that the queue fills.
+TEST_F(LiveThread, AfterADropPicturesWaitForTheNextKeyPicture) {
+  // Every frame, encoded once, and each picture as a decoder that saw them all shows it.
+  constexpr int kFrames = 28;  // a key picture every 5 frames: 0, 5, ... 25
+  std::vector<std::vector<uint8_t>> frames, expected;
+  {
+    codec::VideoDecoder reference;
+    reference.Init(2);
+    std::vector<uint8_t> picture(414720);
+    for (int i = 0; i < kFrames; ++i) {
+      codec::encode::DrawTestPattern(0, i * 0.04, 640, 224, source_.data());
+      codec::encode::FrameHeader h;
+      h.format = 2;
+      h.key = i % 5 == 0;
+      h.counter = static_cast<uint16_t>(i);
+      frames.emplace_back();
+      ASSERT_EQ(encoder_.Encode(source_.data(), h, &frames.back()), codec::encode::EncodeStatus::kOk);
+      ASSERT_NE(reference.ParseFrame(frames.back().data(), static_cast<uint32_t>(frames.back().size())), 0u);
+      ASSERT_EQ(reference.DecodeFrame(frames.back().data(), static_cast<uint32_t>(frames.back().size()),
+                                      picture.data()), 1);
+      expected.emplace_back(picture.begin(), picture.begin() + 640 * 224 * 3 / 2);
+    }
+  }
+  std::mutex lock;
+  std::vector<std::vector<uint8_t>> shown;
+  bool hold = true;
+  std::atomic<int> arrived{0};
+  std::condition_variable released;
+  display_.SetObserver([&](const HeadlessDisplay::Shown& s, const uint8_t* picture) {
+    std::unique_lock<std::mutex> g(lock);
+    shown.emplace_back(picture, picture + s.width * s.height * 3 / 2);
+    arrived.fetch_add(1);
+    released.wait(g, [&] { return !hold; });
+  });
+  // A frame is queued when the next one's start code arrives: each feed ends with the start
+  // code of the frame after it, which the next feed leaves out.
+  auto feed = [&](int from, int to) {
+    net::NetClient& client = engine_->NetworkClient();
+    for (int i = from; i < to; ++i) {
+      const size_t skip = i == from && from > 0 ? 4 : 0;
+      client.FeedStream(frames[i].data() + skip, frames[i].size() - skip);
+    }
+    const uint8_t end[4] = {0, 0, 1, 0xF8};
+    client.FeedStream(to < kFrames ? frames[to].data() : end, 4);
+  };
+  const uint64_t dropped0 = engine_->NetworkClient().VideoQueue().DroppedCount();
+  feed(0, 1);
+  ASSERT_TRUE(WaitFor([&] { return arrived.load() == 1; })) << "the first picture is on the display";
+  feed(1, 21);  // 16 fit the queue while the display holds; 17-20 are dropped
+  EXPECT_EQ(engine_->NetworkClient().VideoQueue().DroppedCount() - dropped0, 4u);
+  {
+    std::lock_guard<std::mutex> g(lock);
+    hold = false;
+  }
+  released.notify_all();
+  ASSERT_TRUE(WaitFor([&] { return arrived.load() == 17; }));
+  feed(21, kFrames);  // 21-24 were coded against the lost ones; 25 is a key picture
+  ASSERT_TRUE(WaitFor([&] { return arrived.load() >= 20; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // nothing more may come
+  EXPECT_EQ(engine_->GetSkippedPictures(), 4u);
+  display_.SetObserver(nullptr);
+  std::vector<int> order;
+  for (int i = 0; i <= 16; ++i) order.push_back(i);
+  for (int i = 25; i < kFrames; ++i) order.push_back(i);
+  std::lock_guard<std::mutex> g(lock);
+  ASSERT_EQ(shown.size(), order.size());
+  for (size_t k = 0; k < order.size(); ++k)
+    EXPECT_TRUE(shown[k] == expected[static_cast<size_t>(order[k])]) << "picture " << order[k] << " as it was coded";
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "loopback_peer.h"
+#include "platform/event.h"
+#include "platform/socket.h"
 #include "net/md5.h"
 #include "net/net_client.h"
 
@@ -78,21 +80,31 @@ class NetClientTest : public ::testing::Test {
 };
 
 TEST_F(NetClientTest, LoginReplies) {
+  using F = LoginFailure;
   struct Case {
     const char* what;
     std::string password;
     std::string reply;  // empty: the recorder closes without a reply
     bool accepted;
+    LoginFailure failure;  // what the rejection carries, with the refusal's reason
+    int reason;
   } cases[] = {
-      {"accepted", "secret", kStart + "00100003" + "0002", true},
-      {"accepted, empty password", "", kStart + "000C0003", true},
-      {"refused: incorrect password", "secret", kStart + "00100002" + "0002", false},
-      {"refused: too many clients", "secret", kStart + "00100004" + "0001", false},
-      {"unknown reply type", "secret", kStart + "00100005" + "0000", false},
-      {"not a control message", "secret", Bytes({0, 0, 1, 0xFD}) + "00100003" + "0000", false},
-      {"type field not hexadecimal", "secret", kStart + "0010" + "00G3" + "0000", false},
-      {"shorter than a header", "secret", kStart + "0010", false},
-      {"recorder hangs up", "secret", "", false},
+      {"accepted", "secret", kStart + "00100003" + "0002", true, F::kNone, 0},
+      {"accepted, empty password", "", kStart + "000C0003", true, F::kNone, 0},
+      {"in progress and accepted in one receive", "secret", kStart + "000C0001" + kStart + "000C0003", true,
+       F::kNone, 0},
+      {"refused: incorrect password", "secret", kStart + "00100002" + "0002", false, F::kRefused, 2},
+      {"refused: too many clients", "secret", kStart + "00100004" + "0001", false, F::kRefused, 1},
+      {"refused: bad network", "secret", kStart + "00100002" + "0003", false, F::kRefused, 3},
+      {"refused without a reason", "secret", kStart + "000C0002", false, F::kRefused, 0},
+      {"in progress and refused in one receive", "secret", kStart + "000C0001" + kStart + "00100002" + "0001",
+       false, F::kRefused, 1},
+      {"unknown reply type", "secret", kStart + "00100005" + "0000", false, F::kNotAReply, 0},
+      {"not a control message", "secret", Bytes({0, 0, 1, 0xFD}) + "00100003" + "0000", false, F::kNotAReply, 0},
+      {"type field not hexadecimal", "secret", kStart + "0010" + "00G3" + "0000", false, F::kNotAReply, 0},
+      {"shorter than a header", "secret", kStart + "0010", false, F::kNotAReply, 0},
+      {"in progress, then garbage", "secret", kStart + "000C0001" + "HTTP/1.0 400", false, F::kNotAReply, 0},
+      {"recorder hangs up", "secret", "", false, F::kClosed, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -110,6 +122,11 @@ TEST_F(NetClientTest, LoginReplies) {
       EXPECT_TRUE(messages.Get().empty());
     } else {
       EXPECT_TRUE(EndedWithRejection()) << "a failed login ends the thread with one rejection";
+      EXPECT_EQ(messages.ParamsOf(MSG_LOGIN_REJECTED),
+                std::make_pair(static_cast<intptr_t>(c.failure), static_cast<intptr_t>(c.reason)))
+          << "the rejection says why";
+      EXPECT_EQ(client->GetLoginFailure(), c.failure);
+      EXPECT_EQ(client->GetRefusalReason(), c.reason);
       EXPECT_EQ(client->IsLoggedIn(), 0);
       EXPECT_EQ(client->GetConnectionState(), NetClient::kIdle);
       if (peer.IsOpen()) {
@@ -302,6 +319,57 @@ TEST_F(NetClientTest, TheUnresolvedAddressReachesNothingAndIsRetried) {
   EXPECT_EQ(client->IsLoggedIn(), 0);
   EXPECT_TRUE(messages.Get().empty()) << "no rejected login is reported";
   client->Stop();
+}
+
+// Host names are looked up by the client's thread, never by the caller: the setter returns at
+// once, the name leads to the recorder, and a name that does not exist ends the attempt with
+// its own rejection instead of a silent retry for ever.
+TEST_F(NetClientTest, HostNamesAreLookedUpByTheClientThread) {
+  client->SetDirectLogin("localhost", dvr.Port(), "secret");
+  ASSERT_EQ(client->Start(), 1u);
+  PeerConnection peer = dvr.Accept();
+  ASSERT_TRUE(peer.IsOpen()) << "localhost led to the recorder";
+  EXPECT_EQ(peer.Read(44), LoginRequestFor("secret"));
+  peer.Send(kStart + "000C0003");
+  EXPECT_TRUE(WaitFor([&] { return client->IsLoggedIn() == 1; }));
+  client->Stop();
+
+  struct Case {
+    const char* what;
+    bool dynamicIp;
+    LoginFailure failure;
+  } cases[] = {
+      {"recorder", false, LoginFailure::kNameNotFound},
+      {"lookup service", true, LoginFailure::kServiceNameNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.Clear();
+    // The reserved top-level name that never exists.
+    if (c.dynamicIp) {
+      client->SetDynamicIpLogin("no-such-host.invalid", dvr.Port(), "DVR000", "secret");
+    } else {
+      client->SetDirectLogin("no-such-host.invalid", dvr.Port(), "secret");
+    }
+    ASSERT_EQ(client->Start(), 1u);
+    if (!WaitFor([&] { return !client->HasThread(); }, 15000)) {
+      client->Stop();
+      GTEST_SKIP() << "this machine's resolver gives no answer for a missing name; the client retries";
+    }
+    EXPECT_EQ(messages.Get(), std::vector<uint32_t>{MSG_LOGIN_REJECTED});
+    EXPECT_EQ(messages.ParamsOf(MSG_LOGIN_REJECTED).first, static_cast<intptr_t>(c.failure));
+    EXPECT_EQ(client->GetConnectionState(), NetClient::kIdle);
+  }
+}
+
+TEST_F(NetClientTest, AStopDuringANameLookupEndsAtOnce) {
+  // The stop comes first: the lookup is left to itself, the thread ends without waiting.
+  platform::Event stop(true);
+  std::string dotted;
+  EXPECT_EQ(platform::ResolveIpv4Until("no-such-host.invalid", stop, &dotted), platform::ResolveStatus::kStopped);
+  EXPECT_EQ(platform::ResolveIpv4Until("10.1.2.3", stop, &dotted), platform::ResolveStatus::kResolved)
+      << "a dotted address needs no lookup";
+  EXPECT_EQ(dotted, "10.1.2.3");
 }
 
 TEST_F(NetClientTest, AConnectThatDoesNotCompleteInTimeIsRetried) {

@@ -79,6 +79,79 @@ TEST(ProfileFile, SetKeepsPlacesAndKeepsEntriesOnOneLine) {
   EXPECT_FALSE(back.Has("B", "lines"));
 }
 
+// Whatever the program does not own comes back byte for byte: only the line of a value that
+// changed is rewritten, and a new key goes after the last entry of its section.
+TEST(ProfileFile, SetRewritesOnlyWhatChanged) {
+  const std::string longLine = "blob=" + std::string(ProfileFile::kMaxLineBytes + 100, 'L');
+  const struct {
+    const char* what;
+    std::string before;
+    std::string after;  // after setting [Mine] k=2 and [Mine] n=new
+  } cases[] = {
+      {"comments and keys before the first section",
+       "; notes\nstray = 1\n# more\n[Mine]\n  k =  1 ; not a comment\n; inside\n\n[Other]\nx=1\n",
+       "; notes\nstray = 1\n# more\n[Mine]\n  k =2\nn=new\n; inside\n\n[Other]\nx=1\n"},
+      {"a long line in another section, kept whole", "[Other]\n" + longLine + "\n[Mine]\nk=1\n",
+       "[Other]\n" + longLine + "\n[Mine]\nk=2\nn=new\n"},
+      {"a long line in our section, never read", "[Mine]\nk=1\n" + longLine + "\n",
+       "[Mine]\nk=2\nn=new\n" + longLine + "\n"},
+      {"carriage returns stay, new lines get them", "[Mine]\r\nk=1\r\n[Other]\r\nx=1\r\n",
+       "[Mine]\r\nk=2\r\nn=new\r\n[Other]\r\nx=1\r\n"},
+      {"no line feed at the end", "[Other]\nx=1", "[Other]\nx=1\n[Mine]\nk=2\nn=new\n"},
+      {"the same value keeps its spelling", "[MINE]\nK = 2\nN=new\n", "[MINE]\nK = 2\nN=new\n"},
+      {"a second section of our name is not ours", "[Mine]\nk=1\n[Other]\n[mine]\nn=old\n",
+       "[Mine]\nk=2\nn=new\n[Other]\n[mine]\nn=old\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProfileFile p;
+    p.Parse(c.before);
+    p.SetInt("Mine", "k", 2);
+    p.SetString("Mine", "n", "new");
+    EXPECT_EQ(p.Serialise(), c.after);
+    ProfileFile back;
+    back.Parse(p.Serialise());
+    EXPECT_EQ(back.GetInt("mine", "k", 0), 2);
+    EXPECT_EQ(back.GetString("mine", "n", ""), "new");
+  }
+}
+
+// A file the reader could not take whole is left alone: saving it would lose what the reader
+// never saw.
+TEST(ProfileFile, AFileTooLargeOrUnreadableIsNeverRewritten) {
+  test::TempDir dir;
+  const std::string large = dir.File("large.ini");
+  std::string text = "[Mine]\nk=1\n" + std::string(ProfileFile::kMaxFileBytes, ';') + "\n[Other]\nx=1\n";
+  test::WriteText(large, text);
+  ProfileFile p;
+  ASSERT_TRUE(p.Load(large));
+  EXPECT_EQ(p.GetInt("Mine", "k", 0), 1) << "what lies within the limit is still read";
+  EXPECT_EQ(p.Blocked(), ProfileFile::SaveBlock::kTooLarge);
+  p.SetInt("Mine", "k", 2);
+  EXPECT_FALSE(p.Save(large));
+  EXPECT_EQ(test::ReadAll(large), text);
+
+  // Exactly the limit is still a whole file.
+  const std::string exact = dir.File("exact.ini");
+  std::string full = "[Mine]\nk=1\n";
+  full += std::string(ProfileFile::kMaxFileBytes - full.size() - 1, ';') + "\n";
+  test::WriteText(exact, full);
+  ASSERT_TRUE(p.Load(exact));
+  EXPECT_EQ(p.Blocked(), ProfileFile::SaveBlock::kSavable);
+
+  // A cut at the limit never reads half a line as a value.
+  const std::string cut = dir.File("cut.ini");
+  test::WriteText(cut, "[Mine]\n" + std::string(ProfileFile::kMaxFileBytes - 10, ';') + "\nk=123456789\n");
+  ASSERT_TRUE(p.Load(cut));
+  EXPECT_FALSE(p.Has("Mine", "k"));
+
+  // Something that is there but is not a file to read; a missing file may be made.
+  EXPECT_FALSE(p.Load(dir.Path().string()));
+  EXPECT_EQ(p.Blocked(), ProfileFile::SaveBlock::kUnreadable);
+  EXPECT_FALSE(p.Load(dir.File("missing.ini")));
+  EXPECT_EQ(p.Blocked(), ProfileFile::SaveBlock::kSavable);
+}
+
 TEST(ProfileFile, SaveReplacesTheFileWholeAndCreatesItsFolder) {
   test::TempDir dir;
   const std::string path = dir.File("deeper/still/settings.ini");

@@ -1,5 +1,6 @@
 // `cmake --install` into a scratch prefix: the programs, the launcher entry, the icon at each
-// size and the recording file type, checked with desktop-file-validate and update-mime-database.
+// size, the recording file type and the manual pages, checked with desktop-file-validate,
+// update-mime-database and groff.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -97,6 +98,24 @@ TEST_F(DesktopInstall, RecordingsGetTheViewersFileType) {
   const std::string globs = test::ReadAll((mime / "globs2").string());
   EXPECT_NE(globs.find(":video/x-orvane-recording:*.qrf"), std::string::npos) << globs;
   EXPECT_NE(globs.find(":video/x-orvane-recording:*.QRF"), std::string::npos) << globs;
+}
+
+TEST_F(DesktopInstall, ManualPagesFormatWithoutWarnings) {
+  std::vector<std::string> pages{"qrf", "dvr-sim"};
+#ifdef ORVANE_HAS_VIEWER
+  pages.push_back("orvane-viewer");
+#endif
+  const std::string groff = FindProgram("groff");
+  for (const auto& name : pages) {
+    const fs::path page = Installed("share/man/man1/" + name + ".1");
+    ASSERT_TRUE(fs::exists(page)) << page;
+    if (groff.empty()) continue;
+    // What man and lintian complain of: undefined macros, bad escapes, lines that do not fit.
+    const auto r = test::RunCommand({groff, "-man", "-ww", "-z", "-Tutf8", page.string()});
+    EXPECT_EQ(r.exitCode, 0) << name;
+    EXPECT_EQ(r.err, "") << name;
+  }
+  if (groff.empty()) GTEST_SKIP() << "groff is not installed: the pages were not formatted";
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <random>
 
@@ -448,9 +452,38 @@ TEST(RecordingWriter, AFullDiskEndsTheRecording) {
       EXPECT_EQ(w.WriteAudio(f.data(), 10), 0);
     }
     EXPECT_TRUE(w.WriteFailed());
+    EXPECT_EQ(w.FailureReason(), std::strerror(ENOSPC));
     EXPECT_EQ(w.IsRecording(), 0);
     w.CloseRecording();  // nothing left to do
+    // A recording that wrote nothing removes its empty file, but a device is never removed.
+    struct stat st {};
+    ASSERT_EQ(::stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
   }
+}
+
+// A recording that never wrote a block (no key picture came, or the disk refused the first)
+// leaves no empty file; one that wrote keeps its whole blocks.
+TEST(RecordingWriter, AnEmptyRecordingLeavesNoFile) {
+  test::TempDir dir;
+  std::mt19937 rng(10);
+  RecordingWriter w;
+  w.Configure(2, 5, 16);
+  const std::string empty = dir.File("empty.QRF");
+  ASSERT_EQ(w.OpenRecording(empty), 1);
+  Bytes before = NetFrame(false, 1, 9000, rng);  // not a key picture: not written
+  w.WriteVideo(before.data(), static_cast<uint32_t>(before.size()));
+  w.CloseRecording();
+  EXPECT_FALSE(std::filesystem::exists(empty));
+
+  const std::string kept = dir.File("kept.QRF");
+  ASSERT_EQ(w.OpenRecording(kept), 1);
+  Bytes key = NetFrame(true, 2, 9000, rng);
+  ASSERT_EQ(w.WriteVideo(key.data(), static_cast<uint32_t>(key.size())), 1);
+  w.CloseRecording();
+  ASSERT_TRUE(std::filesystem::exists(kept));
+  EXPECT_EQ(std::filesystem::file_size(kept) % kBlockSize, 0u);
+  EXPECT_GT(std::filesystem::file_size(kept), 0u);
 }
 
 // A file size limit cuts a block in half; the recording must end as whole blocks that play.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/window_messages.h"
@@ -26,13 +27,22 @@ bool WaitFor(F condition, int limitMs = 8000) {
 // Keeps every message posted to the main window.
 class RecordedMessages : public platform::WindowMessageSink {
  public:
-  void PostWindowMessage(uint32_t message, intptr_t, intptr_t) override {
+  void PostWindowMessage(uint32_t message, intptr_t wParam, intptr_t lParam) override {
     std::lock_guard<std::mutex> g(lock_);
     messages_.push_back(message);
+    params_.push_back({wParam, lParam});
   }
   void Clear() {
     std::lock_guard<std::mutex> g(lock_);
     messages_.clear();
+    params_.clear();
+  }
+  // wParam and lParam of the first `message` posted; {-1, -1} when there was none.
+  std::pair<intptr_t, intptr_t> ParamsOf(uint32_t message) const {
+    std::lock_guard<std::mutex> g(lock_);
+    for (size_t i = 0; i < messages_.size(); ++i)
+      if (messages_[i] == message) return params_[i];
+    return {-1, -1};
   }
   std::vector<uint32_t> Get() const {
     std::lock_guard<std::mutex> g(lock_);
@@ -47,6 +57,7 @@ class RecordedMessages : public platform::WindowMessageSink {
  private:
   mutable std::mutex lock_;
   std::vector<uint32_t> messages_;
+  std::vector<std::pair<intptr_t, intptr_t>> params_;
 };
 
 }  // namespace orvane::test

@@ -110,6 +110,57 @@ TEST(Settings, DamagedFileLoadsAsDefaultsAndOtherEntriesSurviveASave) {
   EXPECT_EQ(text.find("banana"), std::string::npos);
 }
 
+// Values the user did not change go back as they were read, whatever the program made of them
+// while it ran; changed ones are written; the file's other lines stay.
+TEST(Settings, UnchangedValuesAreWrittenBackAsRead) {
+  test::TempDir dir;
+  const std::string path = dir.File("orvane-viewer.ini");
+  const std::string before =
+      "; kept\n[Orvane Viewer]\nTimeout=2147483647\nVolume=0100\nPort=not a number\nDvrName=SHOP\n";
+  test::WriteText(path, before);
+  SettingsBaseline baseline;
+  baseline.asRead = LoadSettingsFile(path);
+  ASSERT_EQ(baseline.asRead.timeoutSeconds, 2147483647);
+  // As the window holds them: the time-out clamped to what the client can wait, the junk port
+  // as its default.
+  baseline.asApplied = baseline.asRead;
+  baseline.asApplied.timeoutSeconds = 4294967;
+  Settings now = baseline.asApplied;
+  now.dvrName = "GATE";
+  ASSERT_TRUE(SaveSettingsFile(path, now, &baseline));
+  const std::string after = test::ReadAll(path);
+  EXPECT_EQ(after.rfind("; kept\n[Orvane Viewer]\nTimeout=2147483647\nVolume=0100\nPort=not a number\nDvrName=GATE\n", 0),
+            0u)
+      << after;
+  const Settings r = LoadSettingsFile(path);
+  EXPECT_EQ(r.timeoutSeconds, 2147483647);
+  EXPECT_EQ(r.dvrName, "GATE");
+  EXPECT_EQ(r.showTime, 1) << "a key the file lacked is written with its default";
+  EXPECT_NE(after.find("\nShow Time=1\n"), std::string::npos);
+
+  // The time-out changed by the user is written as it is held.
+  now.timeoutSeconds = 9;
+  ASSERT_TRUE(SaveSettingsFile(path, now, &baseline));
+  EXPECT_EQ(LoadSettingsFile(path).timeoutSeconds, 9);
+}
+
+TEST(Settings, AFileTooLargeToReadWholeIsNotSaved) {
+  test::TempDir dir;
+  const std::string path = dir.File("orvane-viewer.ini");
+  const std::string text = "[Orvane Viewer]\nVolume=5\n" + std::string(platform::ProfileFile::kMaxFileBytes, '#') +
+                           "\n[Another Program]\nkeep=me\n";
+  test::WriteText(path, text);
+  Settings s = LoadSettingsFile(path);
+  EXPECT_EQ(s.volume, 5);
+  s.volume = 6;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(SaveSettingsFile(path, s));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(path), std::string::npos) << err;
+  EXPECT_NE(err.find("not saved"), std::string::npos) << err;
+  EXPECT_EQ(test::ReadAll(path), text);
+}
+
 TEST(Settings, FileLivesInTheConfigurationFolder) {
   const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
   const std::string saved = oldXdg ? oldXdg : "";

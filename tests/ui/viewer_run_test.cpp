@@ -67,5 +67,67 @@ TEST(ViewerRun, OpensARecordingShowsPicturesAndEndsOnEscape) {
   EXPECT_NE(settings.find("\nEnable && Hidden cusor on DVR side=1\n"), std::string::npos) << settings;
 }
 
+// Settings files that hold more than the viewer's own values, each through a real start and
+// Escape: every line the viewer does not own comes back byte for byte, unchanged values come
+// back as they were written, and a file larger than the reader takes is not touched at all.
+TEST(ViewerRun, EscapeKeepsWhatElseTheSettingsFileHolds) {
+  for (const char* tool : {"xvfb-run", "Xvfb", "xdotool", "ffmpeg"}) {
+    if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed: no X server for the viewer";
+  }
+  const std::string longLine = "blob=" + std::string(6000, 'L');
+  std::string pastTheLimit = "[Orvane Viewer]\nVolume=7\n";
+  while (pastTheLimit.size() < (1u << 20)) pastTheLimit += "; padding line of another program's notes\n";
+  pastTheLimit += "[Another Program]\nkeep=me\n";
+  const struct {
+    const char* what;
+    std::string text;
+    bool rewritten;  // false: the file must come back untouched
+  } cases[] = {
+      {"comments and keys above the first section",
+       "; my notes\nstray=1\n# more notes\n[Orvane Viewer]\nVolume=7\n; inside\n[Other]\nx=1\n", true},
+      {"a long line in another section", "[Other]\n" + longLine + "\nafter=1\n[Orvane Viewer]\nMute=1\n", true},
+      {"a time-out beyond what the client waits", "[Orvane Viewer]\nTimeout=2147483647\nPort=08841\n", true},
+      {"another program's section after the first MiB", pastTheLimit, false},
+  };
+  test::TempDir dir;
+  const std::string recording = dir.File("demo.QRF");
+  ASSERT_EQ(test::RunCommand({ORVANE_QRF_PATH, "synth", "--out", recording, "--seconds", "3"}).exitCode, 0);
+  // One X server for all the runs: each case has its own configuration folder.
+  std::string loop;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string config = dir.File("config" + std::to_string(i));
+    std::filesystem::create_directories(config);
+    test::WriteText(config + "/orvane-viewer.ini", cases[i].text);
+    loop += "XDG_CONFIG_HOME='" + config + "' '" + std::string(ORVANE_SOURCE_DIR) + "/scripts/viewer-screenshot' '" +
+            ORVANE_VIEWER_PATH + "' '" + recording + "' '" + dir.File("shot.png") + "' 0.5; ";
+  }
+  const auto run = test::RunCommand({"/usr/bin/env", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0",
+                                     "xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "/bin/sh", "-c", loop});
+  if (run.out.find("window ") == std::string::npos && run.err.find("xvfb-run: error") != std::string::npos) {
+    GTEST_SKIP() << "no X server could start: " << run.err;
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const std::string after = test::ReadAll(dir.File("config" + std::to_string(i)) + "/orvane-viewer.ini");
+    if (!cases[i].rewritten) {
+      EXPECT_TRUE(after == cases[i].text) << "the file was changed";
+      continue;
+    }
+    // The file as it was, with the viewer's missing keys added to its section: take those out
+    // and the rest is what was there.
+    std::istringstream lines(after);
+    std::string line, kept;
+    const std::string before = cases[i].text;
+    while (std::getline(lines, line)) {
+      if (before.find(line + "\n") == std::string::npos && line.find('=') != std::string::npos) continue;
+      kept += line + "\n";
+    }
+    EXPECT_EQ(kept, before) << after;
+  }
+  EXPECT_NE(run.err.find("the settings were not saved"), std::string::npos) << run.err;
+  const std::string timeout = test::ReadAll(dir.File("config2") + "/orvane-viewer.ini");
+  EXPECT_NE(timeout.find("\nTimeout=2147483647\nPort=08841\n"), std::string::npos) << timeout;
+}
+
 }  // namespace
 }  // namespace orvane::ui

@@ -18,6 +18,7 @@
 
 #include "net/md5.h"
 #include "sim.h"
+#include "version.h"
 
 namespace dvrsim {
 
@@ -99,6 +100,10 @@ int Main(int argc, char** argv) {
   if (!options) return Fail(error + " (see --help)", 2);
   if (options->help) {
     std::fputs(Usage(), stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::printf("dvr-sim %s\n", ORVANE_RELEASE);
     return 0;
   }
   static Shared shared;  // sessions run on detached threads until the process ends

@@ -12,6 +12,7 @@ const char* Usage() {
          "               [--status-interval MS] [--refuse REASON] [--max-clients N] [--slow-login MS]\n"
          "               [--end-after MS] [--silence-after MS] [--drop-after MS] [--garbage-every MS]\n"
          "               [--first-counter N] [--oversized-control] [--once] [--flood]\n"
+         "       dvr-sim --help | --version\n"
          "The password comes from the environment variable DVR_SIM_PASSWORD or --password-file.\n";
 }
 
@@ -52,6 +53,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
     }
     if (a == "--help") {
       o.help = true;
+      continue;
+    }
+    if (a == "--version") {
+      o.version = true;
       continue;
     }
     if (a == "--once") {

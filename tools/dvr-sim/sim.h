@@ -50,6 +50,7 @@ struct Options {
   bool flood = false;           // send pictures as fast as the viewer takes them (benchmarks)
   bool once = false;            // serve one viewer, then exit
   bool help = false;
+  bool version = false;
 };
 
 // Parses the command line; on a usage error returns nullopt with one line in `error`.

@@ -13,7 +13,7 @@ int PrintHelp(const std::string& command) {
     std::printf("usage: qrf COMMAND ...\n");
     for (const auto& [name, c] : Commands()) std::printf("  qrf %s\n", c.usage.c_str());
     std::printf("TIME is \"YYYY-MM-DD HH:MM:SS\" in local standard time, as frame times are printed.\n"
-                "qrf COMMAND --help prints the usage of one command.\n");
+                "qrf COMMAND --help prints the usage of one command; qrf --version the version.\n");
   }
   return std::fflush(stdout) == 0 ? kExitOk : kExitFailure;
 }

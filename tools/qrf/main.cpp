@@ -8,6 +8,7 @@
 
 #include "command.h"
 #include "platform/cpu.h"
+#include "version.h"
 
 namespace qrf {
 
@@ -102,6 +103,10 @@ int main(int argc, char** argv) {
   const std::string name = argv[1];
   // Help asked for goes to standard output and is no error.
   if (name == "--help" || name == "-h" || name == "help") return PrintHelp(argc > 2 ? argv[2] : "");
+  if (name == "--version") {
+    std::printf("qrf %s\n", ORVANE_RELEASE);
+    return FinishStandardOutput(kExitOk);
+  }
   for (int i = 2; i < argc && Commands().count(name) != 0; ++i)
     if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return PrintHelp(name);
   auto it = Commands().find(name);

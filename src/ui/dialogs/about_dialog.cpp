@@ -39,11 +39,20 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     grid->addWidget(value, row, 2);
     ++row;
   }
+  presentation_ = new QLabel(this);
+  presentation_->setObjectName(QStringLiteral("presentation"));
+  presentation_->hide();
+  grid->addWidget(presentation_, row, 1, 1, 2);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   buttons->button(QDialogButtonBox::Ok)->setDefault(true);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   grid->addWidget(buttons, 0, 3, 3, 1, Qt::AlignTop);
   grid->setColumnStretch(2, 1);
+}
+
+void AboutDialog::SetPresentation(const QString& text) {
+  presentation_->setText(text);
+  presentation_->setVisible(!text.isEmpty());
 }
 
 }  // namespace orvane::ui

@@ -3,17 +3,24 @@
 
 #include <QDialog>
 
+#include "version.h"
+
 class QLabel;
 
 namespace orvane::ui {
 
-inline constexpr const char* kProductLine = "Orvane Viewer 2.81";
-inline constexpr const char* kFileVersion = "2.8.1.0";
-inline constexpr const char* kReleaseNumber = "2.81";
+inline constexpr const char* kProductLine = "Orvane Viewer " ORVANE_RELEASE;
+inline constexpr const char* kFileVersion = ORVANE_FILE_VERSION;
+inline constexpr const char* kReleaseNumber = ORVANE_RELEASE;
 
 class AboutDialog : public QDialog {
  public:
   explicit AboutDialog(QWidget* parent = nullptr);
+  // The line saying which presentation path draws the video.
+  void SetPresentation(const QString& text);
+
+ private:
+  QLabel* presentation_;
 };
 
 }  // namespace orvane::ui

@@ -25,7 +25,12 @@ NetworkOptionsDialog::NetworkOptionsDialog(const NetworkOptionsValues& values, Q
   auto* checks = new QVBoxLayout(general);
   alwaysOnTop_ = AddCheck(general, checks, "1665", QStringLiteral("Always on top"));
   autoReconnect_ = AddCheck(general, checks, "1667", QStringLiteral("Auto Reconnection (&C)"));
-  useDirectDraw_ = AddCheck(general, checks, "1712", QStringLiteral("Use DirectDraw"));
+  auto* directDrawRow = new QHBoxLayout;
+  checks->addLayout(directDrawRow);
+  useDirectDraw_ = AddCheck(general, directDrawRow, "1712", QStringLiteral("Use DirectDraw"));
+  presentation_ = new QLabel(values_.presentation, general);
+  presentation_->setObjectName(QStringLiteral("presentation"));
+  directDrawRow->addWidget(presentation_, 1);
   // The layout carries a repeat box that is bound to nothing; it stays out of sight.
   AddCheck(general, checks, "1697", QStringLiteral("Repeat playback (&R)"))->hide();
   auto* timeoutRow = new QHBoxLayout;

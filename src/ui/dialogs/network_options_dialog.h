@@ -7,6 +7,7 @@
 #include "ui/dialogs/option_dialog.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 
@@ -16,6 +17,8 @@ struct NetworkOptionsValues {
   int alwaysOnTop = 0;
   int autoReconnect = 1;
   int useDirectDraw = 1;
+  // Which presentation path draws now, shown beside "Use DirectDraw" (no value to take back).
+  QString presentation;
   QString ddnsAddress;
   uint32_t ddnsPort = 1800;
   QString recordingFolder;
@@ -31,6 +34,7 @@ class NetworkOptionsDialog : public OptionDialog {
   QCheckBox* AlwaysOnTopBox() const { return alwaysOnTop_; }
   QCheckBox* AutoReconnectBox() const { return autoReconnect_; }
   QCheckBox* DirectDrawBox() const { return useDirectDraw_; }
+  QLabel* PresentationLabel() const { return presentation_; }
   QLineEdit* TimeoutBox() const { return timeout_; }
   QLineEdit* FolderBox() const { return folder_; }
   QRadioButton* MouseButton(int mode) const { return mouse_[mode]; }
@@ -45,6 +49,7 @@ class NetworkOptionsDialog : public OptionDialog {
   QCheckBox* alwaysOnTop_;
   QCheckBox* autoReconnect_;
   QCheckBox* useDirectDraw_;
+  QLabel* presentation_;
   QLineEdit* timeout_;
   QLineEdit* folder_ = nullptr;
   // The lookup service's address and port: kept in the dialog, never shown.

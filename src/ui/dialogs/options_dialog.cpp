@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -15,7 +17,12 @@ OptionsDialog::OptionsDialog(const OptionsValues& values, QWidget* parent)
   alwaysOnTop_ = AddCheck(general, checks, "1665", QStringLiteral("Always on top"));
   showTime_ = AddCheck(general, checks, "1667", QStringLiteral("Show playback time"));
   repeat_ = AddCheck(general, checks, "1697", QStringLiteral("Repeat playback (&R)"));
-  useDirectDraw_ = AddCheck(general, checks, "1712", QStringLiteral("Use DirectDraw"));
+  auto* directDrawRow = new QHBoxLayout;
+  checks->addLayout(directDrawRow);
+  useDirectDraw_ = AddCheck(general, directDrawRow, "1712", QStringLiteral("Use DirectDraw"));
+  presentation_ = new QLabel(values_.presentation, general);
+  presentation_->setObjectName(QStringLiteral("presentation"));
+  directDrawRow->addWidget(presentation_, 1);
   layout->addWidget(general);
   layout->addWidget(MakeFolderGroup(QStringLiteral("Path for still capture"), "1664", &folder_));
   AddButtons(layout);

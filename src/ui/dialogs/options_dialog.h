@@ -6,6 +6,7 @@
 #include "ui/dialogs/option_dialog.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 
 namespace orvane::ui {
@@ -15,6 +16,8 @@ struct OptionsValues {
   int showTime = 1;
   int repeat = 0;
   int useDirectDraw = 1;
+  // Which presentation path draws now, shown beside "Use DirectDraw" (no value to take back).
+  QString presentation;
   QString captureFolder;
   QString timeFormat;  // no control edits it; handed back unchanged
 };
@@ -28,6 +31,7 @@ class OptionsDialog : public OptionDialog {
   QCheckBox* ShowTimeBox() const { return showTime_; }
   QCheckBox* RepeatBox() const { return repeat_; }
   QCheckBox* DirectDrawBox() const { return useDirectDraw_; }
+  QLabel* PresentationLabel() const { return presentation_; }
   QLineEdit* FolderBox() const { return folder_; }
 
  protected:
@@ -41,6 +45,7 @@ class OptionsDialog : public OptionDialog {
   QCheckBox* showTime_;
   QCheckBox* repeat_;
   QCheckBox* useDirectDraw_;
+  QLabel* presentation_;
   QLineEdit* folder_ = nullptr;
 };
 

@@ -20,6 +20,8 @@ class SaveAviUi {
   virtual void ShowExporting(bool exporting) = 0;
   // An export starts: the display's record of channels drawn into the current frame empties.
   virtual void ClearExportDrawnMask() {}
+  // Tells the user that the capture could not start or could not be completed.
+  virtual void ShowFailure(const std::string& text) = 0;
 };
 
 class SaveAvi {
@@ -31,6 +33,9 @@ class SaveAvi {
   void OnSaveAvi();
   // The stop without the button: the main window's close runs it.
   void StopCapture();
+  // A capture whose file refused a write stops at once and says why (the main window's timer
+  // asks). True when it stopped one.
+  bool StopIfFailed();
   bool Exporting() const { return engine_.captureActive.load() != 0; }
 
   // The status of the writer's last open (0 = it started); -1 before any.
