@@ -138,6 +138,8 @@ class MainWindow : public skin::SkinnedDialog {
   void SaveSettings();
   // The remembered values as the window, the engine and the video window hold them now.
   Settings CurrentSettings() const;
+  // Where the settings live.
+  const std::string& SettingsPath() const { return settingsPath_; }
   // Every way out (Escape, Alt+F4, Exit, the close button, the icon's double-click) in one
   // order: end an AVI capture, stop, disconnect, save the settings, end. A second way out
   // does nothing.
