@@ -108,7 +108,7 @@ void BM_ParseFrame(benchmark::State& state) {
 void Transforms(benchmark::internal::Benchmark* b) {
   for (int height : {224, 272})
     for (int scale : {2, 8})
-      for (IdctKind kind : {IdctKind::Portable, IdctKind::Mmx, IdctKind::Sse, IdctKind::Sse2})
+      for (IdctKind kind : {IdctKind::Portable, IdctKind::Mmx, IdctKind::Sse, IdctKind::Sse2, IdctKind::Avx2})
         if (IdctFunction(kind)) b->Args({height, scale, static_cast<int>(kind)});
   b->ArgNames({"height", "q", "idct"});
 }

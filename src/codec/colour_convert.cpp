@@ -252,7 +252,9 @@ ReverseConverter ReverseConverterFor(SurfaceFormat format) {
 }
 
 ColourIsa SelectColourIsa(uint32_t cpuFlags) {
-  return (cpuFlags & platform::kCpuSse2) ? ColourIsa::Sse2 : ColourIsa::Portable;
+  if (!(cpuFlags & platform::kCpuSse2)) return ColourIsa::Portable;
+  if (!(cpuFlags & platform::kCpuAvx2)) return ColourIsa::Sse2;
+  return (cpuFlags & platform::kCpuAvx512) ? ColourIsa::Avx512 : ColourIsa::Avx2;
 }
 
 void InitColourDsp(ColourDsp& dsp, uint32_t cpuFlags) {
@@ -263,7 +265,18 @@ void InitColourDsp(ColourDsp& dsp, uint32_t cpuFlags) {
     dsp.yuvToBgr24BottomUp = detail::YuvToBgr24BottomUpSse2;
     dsp.yuvToXrgb32 = detail::YuvToXrgb32Sse2;
   }
-#else
+#endif
+#if defined(ORVANE_COLOUR_AVX2)
+  if (SelectColourIsa(cpuFlags) >= ColourIsa::Avx2) {
+    dsp.yuvToBgr24BottomUp = detail::YuvToBgr24BottomUpAvx2;
+    dsp.yuvToXrgb32 = detail::YuvToXrgb32Avx2;
+  }
+#endif
+#if defined(ORVANE_COLOUR_AVX512)
+  // The 32-bit converter keeps its AVX2 form: the wider one measured no faster.
+  if (SelectColourIsa(cpuFlags) >= ColourIsa::Avx512) dsp.yuvToBgr24BottomUp = detail::YuvToBgr24BottomUpAvx512;
+#endif
+#if !defined(ORVANE_COLOUR_SSE2) && !defined(ORVANE_COLOUR_AVX2)
   (void)cpuFlags;
 #endif
 }

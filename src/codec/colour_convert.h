@@ -95,14 +95,14 @@ ReverseConverter ReverseConverterFor(SurfaceFormat format);
 // Processor-specific variants, chosen once from the processor's flags under the processor mask
 // (one table of function pointers, as for the inverse transform). Tests and benchmarks fill their
 // own table for each level to compare every variant with its portable twin.
-enum class ColourIsa : int { Portable = 0, Sse2 = 1 };
+enum class ColourIsa : int { Portable = 0, Sse2 = 1, Avx2 = 2, Avx512 = 3 };
 
 struct ColourDsp {
   ForwardConverter yuvToBgr24BottomUp;
   ForwardConverter yuvToXrgb32;
 };
 
-// The level feature flags allow (cpuid leaf 1 EDX; bit 26 = SSE2).
+// The level feature flags allow (platform::CpuFlags: SSE2, then AVX2, then AVX-512).
 ColourIsa SelectColourIsa(uint32_t cpuFlags);
 // Fills `dsp` from processor feature flags (as platform::CpuFlags gives them): the fastest
 // variants this build has at the level the flags allow, the portable converters below it.

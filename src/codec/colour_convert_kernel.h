@@ -76,4 +76,15 @@ void YuvToXrgb32Sse2(uint8_t* destination, const uint8_t* picture, int width, in
 void YuvToBgr24BottomUpSse2(uint8_t* destination, const uint8_t* picture, int width, int height);
 #endif
 
+// Built with a function-level target on any x86-64 compiler we support; run only where the
+// processor flags carry AVX2.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ORVANE_COLOUR_AVX2 1
+void YuvToXrgb32Avx2(uint8_t* destination, const uint8_t* picture, int width, int height);
+void YuvToBgr24BottomUpAvx2(uint8_t* destination, const uint8_t* picture, int width, int height);
+// The bottom-up 24-bit converter for AVX-512 (F, BW, DQ, VL).
+#define ORVANE_COLOUR_AVX512 1
+void YuvToBgr24BottomUpAvx512(uint8_t* destination, const uint8_t* picture, int width, int height);
+#endif
+
 }  // namespace orvane::codec::detail

@@ -9,7 +9,7 @@
 
 namespace orvane::codec {
 
-enum class IdctKind : int { Portable = 0, Mmx = 1, Sse = 2, Sse2 = 3 };
+enum class IdctKind : int { Portable = 0, Mmx = 1, Sse = 2, Sse2 = 3, Avx2 = 4 };
 
 // Transforms 64 coefficients (raster order, 16-byte aligned) in place. The portable form's
 // outputs are 0..255; the others give signed 16-bit values that the store saturates to 0..255.
@@ -23,7 +23,15 @@ void IdctPortable(int16_t* block);
 void IdctSse2(int16_t* block);
 #endif
 
-// The transform of `kind`, or nullptr when this build has none for it.
+#if defined(ORVANE_HAVE_IDCT_SSE2) && (defined(__GNUC__) || defined(__clang__))
+// The SSE2 transform with a wider row pass, bit for bit the same samples; built with a
+// function-level target, run only where the processor flags carry AVX2.
+#define ORVANE_HAVE_IDCT_AVX2 1
+void IdctAvx2(int16_t* block);
+#endif
+
+// The transform of `kind`, or nullptr when this build has none for it or this processor cannot
+// run it (AVX2).
 IdctFn IdctFunction(IdctKind kind);
 
 // The transform fused with the slice decoder's store: transforms `block` (16-byte aligned),
@@ -43,15 +51,19 @@ void IdctPortablePutFirstRow(int16_t* block, uint8_t* dst, ptrdiff_t stride);
 void IdctSse2Put(int16_t* block, uint8_t* dst, ptrdiff_t stride);
 void IdctSse2PutFirstRow(int16_t* block, uint8_t* dst, ptrdiff_t stride);
 #endif
+#ifdef ORVANE_HAVE_IDCT_AVX2
+void IdctAvx2Put(int16_t* block, uint8_t* dst, ptrdiff_t stride);
+#endif
 
-// The fused forms of `kind`, or nullptrs when this build has no transform of that kind.
+// The fused forms of `kind`, or nullptrs when IdctFunction(kind) is nullptr.
 IdctPut IdctPutFunctions(IdctKind kind);
-// "portable", "mmx", "sse", "sse2".
+// "portable", "mmx", "sse", "sse2", "avx2".
 std::string_view IdctName(IdctKind kind);
 std::optional<IdctKind> IdctKindFromName(std::string_view name);
 
 // The processor's choice from the feature flags of cpuid leaf 1 (EDX): MMX (bit 23); with
-// conditional move (bit 15) also SSE (bit 25) and then SSE2 (bit 26).
+// conditional move (bit 15) also SSE (bit 25) and then SSE2 (bit 26); with SSE2 also AVX2
+// (platform::kCpuAvx2, a bit leaf 1 leaves reserved).
 IdctKind SelectIdctKind(uint32_t cpuidEdx);
 
 // The kind that serves when `chosen` is wanted: `chosen` itself when this build has it, else

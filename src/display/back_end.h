@@ -10,7 +10,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "engine/video_display.h"
+#include "engine/display_geometry.h"
 
 class QPainter;
 

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "engine/video_display.h"
+#include "engine/display_geometry.h"
 
 namespace orvane::display {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/video_display.h"
+#include "engine/display_geometry.h"
 
 namespace orvane::display {
 

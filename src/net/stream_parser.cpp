@@ -31,6 +31,26 @@ void SetInfo16(uint8_t* info, size_t offset, uint16_t value) {
   std::memcpy(info + offset, &value, sizeof value);
 }
 
+// Index of the first byte in [begin, end) that completes a start code 00 00 01 Fx when the bytes
+// are shifted into `window` in order; `end` when there is none. The first three bytes pair up
+// with the window; past them a candidate's whole code lies in the data, found by its 01 byte,
+// which compressed pictures and sound hold rarely.
+size_t NextStartCode(uint32_t window, const uint8_t* b, size_t begin, size_t end) {
+  size_t i = begin;
+  for (; i < end && i < begin + 3; ++i) {
+    window = (window << 8) | b[i];
+    if ((window & 0xFFFFFFF0u) == 0x000001F0u) return i;
+  }
+  while (i < end) {
+    const void* p = std::memchr(b + i - 1, 0x01, end - i);
+    if (p == nullptr) return end;
+    const size_t j = static_cast<size_t>(static_cast<const uint8_t*>(p) - b);
+    if (b[j - 1] == 0 && b[j - 2] == 0 && (b[j + 1] & 0xF0) == 0xF0) return j + 1;
+    i = j + 2;
+  }
+  return end;
+}
+
 }  // namespace
 
 void NetClient::EndAudioPacket() {
@@ -52,8 +72,8 @@ void NetClient::FeedStream(const uint8_t* data, size_t size) {
   uint8_t* const audio = audioRecord_.data.get();
   uint8_t* const control = controlRecord_.data.get();
 
-  for (size_t i = 0; i < size; ++i) {
-    const uint8_t b = data[i];
+  // One byte: shifted into the window, stored by the state, and a completed start code acted on.
+  const auto step = [&](const uint8_t b) {
     scanWindow_ = (scanWindow_ << 8) | b;
 
     switch (parseState_) {
@@ -80,14 +100,14 @@ void NetClient::FeedStream(const uint8_t* data, size_t size) {
           parseState_ = resumeState_;
           if (controlExpected_ <= kControlBufferSize) HandleControlMessage(control, controlExpected_);
           controlLength_ = 4;
-          continue;  // the message's last byte does not end it twice
+          return;  // the message's last byte does not end it twice
         }
         break;
       default:
         break;
     }
 
-    if ((scanWindow_ & 0xFFFFFFF0u) != 0x000001F0u) continue;
+    if ((scanWindow_ & 0xFFFFFFF0u) != 0x000001F0u) return;
 
     EndAudioPacket();
     switch (b) {
@@ -125,6 +145,44 @@ void NetClient::FeedStream(const uint8_t* data, size_t size) {
       default:
         break;  // other start codes stay in the item being collected
     }
+  };
+
+  // Bytes of which none completes a start code, in a state other than kControl: stored as the
+  // step would store them one at a time, and shifted into the window.
+  const auto collectRun = [&](const uint8_t* run, size_t n) {
+    if (n == 0) return;
+    if (parseState_ == kVideo) {
+      const size_t take = std::min<size_t>(n, kVideoBufferSize - std::min(videoLength_, kVideoBufferSize));
+      std::memcpy(video + videoLength_, run, take);
+      videoLength_ += static_cast<uint32_t>(take);
+    } else if (parseState_ == kAudio) {
+      size_t k = 0;
+      // The two bytes after an audio start code are written and then overwritten, as the step does.
+      for (; k < n && audioSkip_ < 2 && audioLength_ < kAudioBufferSize; ++k, ++audioSkip_) audio[audioLength_] = run[k];
+      if (audioSkip_ >= 2) {
+        const size_t take = std::min<size_t>(n - k, kAudioBufferSize - std::min(audioLength_, kAudioBufferSize));
+        std::memcpy(audio + audioLength_, run + k, take);
+        audioLength_ += static_cast<uint32_t>(take);
+      }
+    }
+    if (n >= 4) {
+      scanWindow_ = (uint32_t{run[n - 4]} << 24) | (uint32_t{run[n - 3]} << 16) | (uint32_t{run[n - 2]} << 8) | run[n - 1];
+    } else {
+      for (size_t k = 0; k < n; ++k) scanWindow_ = (scanWindow_ << 8) | run[k];
+    }
+  };
+
+  // Outside a control message the bytes up to the next start code only go into the item being
+  // collected: they are found with memchr and moved in bulk, and only the byte that completes a
+  // start code, and every byte of a control message, takes the step.
+  for (size_t i = 0; i < size;) {
+    if (parseState_ != kControl) {
+      const size_t hit = NextStartCode(scanWindow_, data, i, size);
+      collectRun(data + i, hit - i);
+      if (hit == size) return;
+      i = hit;
+    }
+    step(data[i++]);
   }
 }
 

@@ -21,12 +21,36 @@ uint32_t CpuidLeaf1Edx() {
 #endif
 }
 
+uint32_t ProcessorFlags() {
+  uint32_t flags = CpuidLeaf1Edx() & ~(kCpuAvx2 | kCpuAvx512);
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return flags;
+  const bool osxsave = (ecx >> 27) & 1, avx = (ecx >> 28) & 1, fma = (ecx >> 12) & 1;
+  if (!osxsave || !avx) return flags;
+  // The registers are only usable when the system saves them on a task switch: XCR0 says so.
+  uint32_t xcr0Low = 0, xcr0High = 0;
+  __asm__ volatile("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+  const bool ymm = (xcr0Low & 0x06) == 0x06, zmm = (xcr0Low & 0xE6) == 0xE6;
+  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return flags;
+  const bool avx2 = (ebx >> 5) & 1, bmi1 = (ebx >> 3) & 1, bmi2 = (ebx >> 8) & 1;
+  const bool f = (ebx >> 16) & 1, dq = (ebx >> 17) & 1, bw = (ebx >> 30) & 1, vl = (ebx >> 31) & 1;
+  if (ymm && avx2 && bmi1 && bmi2 && fma) {
+    flags |= kCpuAvx2;
+    if (zmm && f && dq && bw && vl) flags |= kCpuAvx512;
+  }
+#endif
+  return flags;
+}
+
 const std::vector<CpuLevel>& CpuLevels() {
   static const std::vector<CpuLevel> levels = {
       {"none", 0},
       {"mmx", kCpuMmx},
       {"sse", kCpuMmx | kCpuCmov | kCpuSse},
       {"sse2", kCpuMmx | kCpuCmov | kCpuSse | kCpuSse2},
+      {"avx2", kCpuMmx | kCpuCmov | kCpuSse | kCpuSse2 | kCpuAvx2},
+      {"avx512", kCpuMmx | kCpuCmov | kCpuSse | kCpuSse2 | kCpuAvx2 | kCpuAvx512},
       {"auto", 0xffffffffu},
   };
   return levels;
@@ -83,7 +107,7 @@ uint32_t CpuMask() {
 }
 
 uint32_t CpuFlags() {
-  static const uint32_t processor = CpuidLeaf1Edx();
+  static const uint32_t processor = ProcessorFlags();
   return processor & CpuMask();
 }
 

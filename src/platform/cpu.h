@@ -2,7 +2,11 @@
 // variants from, with a mask that forces the portable paths.
 //
 // The flags are the bits of EDX of cpuid leaf 1 (bit 15 conditional move, 23 MMX, 25 SSE,
-// 26 SSE2), read once. What the kernels see is those flags ANDed with the mask, so a test, a
+// 26 SSE2), read once, with two of its reserved bits (always 0 there) carrying the wide vector
+// levels that later leaves and the operating system report: bit 10 AVX2 (with BMI1, BMI2 and
+// FMA, and the YMM state saved by the system), bit 20 AVX-512 (F, BW, DQ and VL, with the ZMM
+// state saved). Keeping one 32-bit word keeps every mask, level and `--cpu` number as it was.
+// What the kernels see is those flags ANDed with the mask, so a test, a
 // fuzzer or a benchmark can run every level on one machine. The mask comes from the
 // environment variable ORVANE_CPU_MASK when it is first needed, or from SetCpuMask (the
 // `--cpu` option of qrf and of the benchmarks), which wins over the environment.
@@ -20,6 +24,8 @@ inline constexpr uint32_t kCpuCmov = 1u << 15;
 inline constexpr uint32_t kCpuMmx = 1u << 23;
 inline constexpr uint32_t kCpuSse = 1u << 25;
 inline constexpr uint32_t kCpuSse2 = 1u << 26;
+inline constexpr uint32_t kCpuAvx2 = 1u << 10;
+inline constexpr uint32_t kCpuAvx512 = 1u << 20;
 
 // The environment variable a mask is read from.
 inline constexpr const char* kCpuMaskVariable = "ORVANE_CPU_MASK";
@@ -27,6 +33,9 @@ inline constexpr const char* kCpuMaskVariable = "ORVANE_CPU_MASK";
 // EDX of cpuid leaf 1 as the processor reports it, unmasked; 0 where the processor has no
 // cpuid, so that every choice falls back to portable code.
 uint32_t CpuidLeaf1Edx();
+// CpuidLeaf1Edx with kCpuAvx2 and kCpuAvx512 set where the processor and the operating system
+// support them: every flag the kernels can be given, unmasked.
+uint32_t ProcessorFlags();
 
 // A named level and the flags it leaves on.
 struct CpuLevel {
@@ -34,7 +43,7 @@ struct CpuLevel {
   uint32_t mask;
 };
 // The levels a mask can name, weakest first: "none" (portable code only), "mmx", "sse",
-// "sse2", then "auto" (everything the processor has).
+// "sse2", "avx2", "avx512", then "auto" (everything the processor has).
 const std::vector<CpuLevel>& CpuLevels();
 
 // A mask from its text: a level's name, or a number (decimal, or hex with 0x) ANDed with the
@@ -49,7 +58,8 @@ void SetCpuMask(uint32_t mask);
 // The mask in force: SetCpuMask's, else the environment's, else every flag. An environment
 // value ParseCpuMask does not take leaves every flag on, with one line on stderr.
 uint32_t CpuMask();
-// The processor's flags under the mask: what every kernel family initialises from.
+// The processor's flags (ProcessorFlags) under the mask: what every kernel family initialises
+// from.
 uint32_t CpuFlags();
 
 // Takes `--cpu VALUE` or `--cpu=VALUE` out of a command line (argv[0] stays) and sets the mask.

@@ -141,14 +141,15 @@ uint32_t FrameScanner::NextForward(uint8_t* out) {
   };
   uint64_t blockStart = p & ~uint64_t{kBlockSize - 1};
   if (!enter(blockStart)) return 0;
+  // A frame opened by the last call: its start code goes in front.
+  if (collecting_) PlaceForwardStart(out);
   for (;;) {
     const size_t off = std::max<size_t>(p - blockStart, kBlockHeaderSize);
     const size_t hit = FindForward(window_, block_, off, kBlockSize);
     const size_t chunkEnd = hit != kNone ? hit + 1 : kBlockSize;
     if (collecting_ && fill_ < kMaxFrameSize) {
       const size_t n = std::min<size_t>(chunkEnd - off, kMaxFrameSize - fill_);
-      std::memcpy(frame_.get() + fill_, block_ + off, n);
-      fill_ += static_cast<uint32_t>(n);
+      CollectForward(out, block_ + off, n);
     }
     if (chunkEnd - off >= 4) {
       window_ = LoadBigEndian(block_ + chunkEnd - 4);
@@ -164,6 +165,7 @@ uint32_t FrameScanner::NextForward(uint8_t* out) {
       frame_[2] = 0x01;
       frame_[3] = block_[hit];
       fill_ = 4;
+      PlaceForwardStart(out);
     }
     if (chunkEnd == kBlockSize) {
       blockStart = p;
@@ -172,18 +174,36 @@ uint32_t FrameScanner::NextForward(uint8_t* out) {
   }
 }
 
+// Forward, a frame is collected straight into the caller's buffer: a video frame from its start
+// code on, an audio frame from the third byte after its start code (what it delivers), so that
+// delivering it copies nothing. frame_[3] keeps the code of the frame being collected.
+inline uint32_t FrameScanner::ForwardSkip() const { return (frame_[3] == 0xF8 || frame_[3] == 0xF9) ? 0 : 6; }
+
+void FrameScanner::PlaceForwardStart(uint8_t* out) const {
+  if (ForwardSkip() == 0) std::memcpy(out, frame_.get(), 4);
+}
+
+void FrameScanner::CollectForward(uint8_t* out, const uint8_t* bytes, size_t n) {
+  // Bytes fill_ .. fill_ + n - 1 of the frame; those below the skip are not delivered.
+  const uint32_t skip = ForwardSkip();
+  const size_t dropped = fill_ >= skip ? 0 : std::min<size_t>(skip - fill_, n);
+  if (n > dropped) std::memcpy(out + (fill_ + dropped - skip), bytes + dropped, n - dropped);
+  fill_ += static_cast<uint32_t>(n);
+}
+
 uint32_t FrameScanner::DeliverForward(uint8_t* out) {
   const uint8_t code = frame_[3];
   uint32_t length = 0;
+  // The bytes are in `out` already (CollectForward); the next start code at their end is not
+  // part of the frame.
+  (void)out;
   if (code == 0xF8 || code == 0xF9) {
     length = fill_ - 4;
-    std::memcpy(out, frame_.get(), length);
     lastIsAudio = false;
   } else {
     // A fill below 10 is an audio frame too short to hold its own start code and the two
     // bytes after it: nothing to deliver.
     length = fill_ >= 10 ? fill_ - 10 : 0;
-    std::memcpy(out, frame_.get() + 6, length);
     lastIsAudio = true;
     lastAudioKind = code - 0xFA;
   }

@@ -46,7 +46,8 @@ class FrameScanner {
 
   // Delivers the next frame into `out` (kMaxFrameSize bytes) and returns its length; 0 when
   // nothing was delivered. Video frames come whole, audio frames without their start code
-  // and the two bytes after it.
+  // and the two bytes after it. Going forward the frame is collected in `out` itself, so the
+  // bytes past the length (all of them when nothing was delivered) are scratch.
   uint32_t NextForward(uint8_t* out);
   uint32_t NextBackward(uint8_t* out);
 
@@ -81,6 +82,9 @@ class FrameScanner {
   enum class Load { Good, Bad, Short };
   Load LoadBlock(uint64_t blockStart);
   uint32_t DeliverForward(uint8_t* out);
+  uint32_t ForwardSkip() const;
+  void PlaceForwardStart(uint8_t* out) const;
+  void CollectForward(uint8_t* out, const uint8_t* bytes, size_t n);
   uint32_t DeliverBackward(uint8_t* out, uint8_t code, uint64_t codeBytePos, uint64_t* p);
   void DiscardCollection() {
     collecting_ = false;

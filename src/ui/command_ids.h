@@ -53,6 +53,8 @@ inline constexpr int ID_STOP_LOCAL_RECORDING = 32874;
 inline constexpr int ID_GO_TO_TIME = 32880;
 // "Recording Overview..." after it in both menus (Ctrl+T).
 inline constexpr int ID_RECORDING_OVERVIEW = 32881;
+// "Export..." of the Player menu (Ctrl+E): a span of several channels as evidence.
+inline constexpr int ID_EXPORT = 32882;
 
 // Buttons that send their own id as a command.
 inline constexpr int IDC_STILL_CAPTURE = 1253;

@@ -26,6 +26,7 @@
 #include "ui/dialogs/options_dialog.h"
 #include "ui/dialogs/save_avi.h"
 #include "ui/dialogs/user_prompts.h"
+#include "ui/export_command.h"
 #include "ui/recording_overview.h"
 
 namespace orvane::ui {
@@ -317,6 +318,9 @@ const Command kCommands[] = {
     // The overview surveys the open source; like Go to Time it needs one.
     {ID_RECORDING_OVERVIEW, "Recording &Overview...\tCtrl+T", [](MainWindow& w) { ShowRecordingOverview(&w, *w.engine); },
      WhenSourcePlaying, "Ctrl+T"},
+    // A span of several channels as evidence, from the open source.
+    {ID_EXPORT, "&Export...\tCtrl+E", [](MainWindow& w) { ShowExportDialog(&w, *w.engine, w.captureFolder); },
+     WhenSourcePlaying, "Ctrl+E"},
     // Buttons of their own.
     {IDC_STILL_CAPTURE, nullptr, StillCapture, nullptr},
     {IDC_SAVE_AVI, nullptr, SaveAviButton, nullptr},

@@ -28,7 +28,7 @@ constexpr MenuLine kEnd{MenuLine::kEndSubMenu};
 constexpr MenuLine kPlayerMenu[] = {
     Item(ID_MODE_PLAYER),      Item(ID_MODE_CLIENT),     kSep,
     Item(ID_OPEN_FILE),        Item(ID_OPEN_DISK),       Item(ID_CLOSE_SOURCE),  Item(ID_GO_TO_TIME),
-    Item(ID_RECORDING_OVERVIEW), kSep,
+    Item(ID_RECORDING_OVERVIEW), Item(ID_EXPORT),    kSep,
     Item(ID_SHOW_TIME),        Item(ID_ALWAYS_ON_TOP),   kSep,
     SubMenu("Playback"),       Item(ID_PLAY),            Item(ID_PLAY_REVERSE),  Item(ID_PAUSE),
     Item(ID_FAST_FORWARD),     Item(ID_FAST_REWIND),     Item(ID_NEXT_FRAME),    Item(ID_PREVIOUS_FRAME), kEnd,

@@ -2,6 +2,7 @@
 // processor variants, the AVI frame and the reverse converters. Each variant against its
 // portable twin: kernel_check_test.cpp.
 #include "codec/colour_convert.h"
+#include "platform/cpu.h"
 
 #include <gtest/gtest.h>
 
@@ -260,6 +261,10 @@ TEST(ColourConvertVariants, SelectionFollowsProcessorFlags) {
   EXPECT_EQ(SelectColourIsa(0), ColourIsa::Portable);
   EXPECT_EQ(SelectColourIsa(1u << 25 | 1u << 23), ColourIsa::Portable);  // MMX and SSE only
   EXPECT_EQ(SelectColourIsa(1u << 26), ColourIsa::Sse2);
+  EXPECT_EQ(SelectColourIsa(platform::kCpuSse2 | platform::kCpuAvx2), ColourIsa::Avx2);
+  EXPECT_EQ(SelectColourIsa(platform::kCpuSse2 | platform::kCpuAvx2 | platform::kCpuAvx512), ColourIsa::Avx512);
+  EXPECT_EQ(SelectColourIsa(platform::kCpuSse2 | platform::kCpuAvx512), ColourIsa::Sse2);
+  EXPECT_EQ(SelectColourIsa(platform::kCpuAvx2), ColourIsa::Portable);  // a mask without SSE2 wins
 
   ColourDsp portable{};
   InitColourDsp(portable, 0);

@@ -25,7 +25,7 @@ struct Transform {
 // Every transform this build carries, portable first.
 inline std::vector<Transform> AvailableTransforms() {
   std::vector<Transform> out;
-  for (IdctKind k : {IdctKind::Portable, IdctKind::Mmx, IdctKind::Sse, IdctKind::Sse2})
+  for (IdctKind k : {IdctKind::Portable, IdctKind::Mmx, IdctKind::Sse, IdctKind::Sse2, IdctKind::Avx2})
     if (IdctFn fn = IdctFunction(k)) out.push_back({k, fn});
   return out;
 }

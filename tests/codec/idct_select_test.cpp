@@ -8,6 +8,7 @@ namespace orvane::codec {
 namespace {
 
 constexpr uint32_t kCmov = 1u << 15, kMmx = 1u << 23, kSse = 1u << 25, kSse2 = 1u << 26;
+constexpr uint32_t kAvx2 = platform::kCpuAvx2;
 
 TEST(IdctSelection, FollowsTheFeatureFlags) {
   struct Case {
@@ -25,15 +26,18 @@ TEST(IdctSelection, FollowsTheFeatureFlags) {
       {"SSE, SSE2 without cmov or MMX", kSse | kSse2, IdctKind::Portable},
       {"cmov alone", kCmov, IdctKind::Portable},
       {"cmov, SSE2 without SSE", kCmov | kSse2, IdctKind::Sse2},
+      {"MMX, cmov, SSE, SSE2, AVX2", kMmx | kCmov | kSse | kSse2 | kAvx2, IdctKind::Avx2},
+      {"AVX2 without SSE2 (a mask took it)", kMmx | kCmov | kSse | kAvx2, IdctKind::Sse},
+      {"AVX2 without cmov", kMmx | kSse | kSse2 | kAvx2, IdctKind::Mmx},
       // Other bits (here: every other bit) change nothing.
       {"all other bits", ~(kCmov | kMmx | kSse | kSse2), IdctKind::Portable},
-      {"every bit", 0xffffffffu, IdctKind::Sse2},
+      {"every bit", 0xffffffffu, IdctKind::Avx2},
   };
   for (const Case& c : cases) EXPECT_EQ(SelectIdctKind(c.edx), c.want) << c.what;
 }
 
 TEST(IdctSelection, FallsBackToTheBestTransformThisBuildHas) {
-  for (IdctKind k : {IdctKind::Portable, IdctKind::Mmx, IdctKind::Sse, IdctKind::Sse2}) {
+  for (IdctKind k : {IdctKind::Portable, IdctKind::Mmx, IdctKind::Sse, IdctKind::Sse2, IdctKind::Avx2}) {
     const IdctKind got = AvailableIdctKind(k);
     EXPECT_NE(IdctFunction(got), nullptr) << IdctName(k);
     EXPECT_LE(static_cast<int>(got), static_cast<int>(k)) << IdctName(k) << " must not need more than the processor has";
@@ -55,7 +59,8 @@ TEST(IdctSelection, ThisMachineGetsOneUsableChoice) {
 #ifdef ORVANE_HAVE_IDCT_SSE2
   // Every x86-64 processor reports cmov and SSE2; only the processor mask can take them away.
   if ((platform::CpuMask() & (kCmov | kSse2)) == (kCmov | kSse2)) {
-    EXPECT_EQ(first, IdctKind::Sse2);
+    const bool avx2 = (platform::CpuFlags() & kAvx2) != 0;
+    EXPECT_EQ(first, avx2 ? IdctKind::Avx2 : IdctKind::Sse2);
   }
 #endif
 }
@@ -73,7 +78,7 @@ TEST(IdctSelection, InitFillsTheTableOfTheChosenKind) {
 }
 
 TEST(IdctSelection, NamesRoundTrip) {
-  for (IdctKind k : {IdctKind::Portable, IdctKind::Mmx, IdctKind::Sse, IdctKind::Sse2})
+  for (IdctKind k : {IdctKind::Portable, IdctKind::Mmx, IdctKind::Sse, IdctKind::Sse2, IdctKind::Avx2})
     EXPECT_EQ(IdctKindFromName(IdctName(k)), k);
   EXPECT_EQ(IdctKindFromName("auto"), std::nullopt);
   EXPECT_EQ(IdctKindFromName("SSE2"), std::nullopt);

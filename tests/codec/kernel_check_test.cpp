@@ -46,7 +46,7 @@ struct Guarded {
 // "auto" (one of the others).
 std::vector<platform::CpuLevel> MachineLevels() {
   std::vector<platform::CpuLevel> out;
-  const uint32_t processor = platform::CpuidLeaf1Edx();
+  const uint32_t processor = platform::ProcessorFlags();
   for (const platform::CpuLevel& level : platform::CpuLevels())
     if (level.mask != 0 && level.name != "auto" && (processor & level.mask) == level.mask) out.push_back(level);
   return out;
@@ -240,20 +240,57 @@ const std::vector<Kernel>& Kernels() {
 }
 
 TEST(KernelCheck, EveryKernelAtEveryLevelMatchesItsPortableTwin) {
-  int compared = 0;
+  int compared = 0, comparedAtSse2 = 0;
   for (const platform::CpuLevel& level : MachineLevels()) {
     const std::string levelName(level.name);
     for (const Kernel& k : Kernels()) {
       SCOPED_TRACE(std::string(k.name) + " at " + levelName);
-      if (k.check(level.mask, levelName.c_str())) ++compared;
+      if (k.check(level.mask, levelName.c_str())) {
+        ++compared;
+        comparedAtSse2 += levelName == "sse2";
+      }
       if (::testing::Test::HasFatalFailure()) return;
     }
   }
   if (compared == 0) GTEST_SKIP() << "this machine and build have no processor-specific kernels";
 #if defined(__x86_64__)
   // Every x86-64 processor has SSE2, and this build carries SSE2 forms of every kernel above.
-  EXPECT_EQ(compared, static_cast<int>(Kernels().size()));
+  EXPECT_EQ(comparedAtSse2, static_cast<int>(Kernels().size()));
 #endif
+}
+
+// Wider forms of the SIMD transform give the samples of the SSE2 form bit for bit, on every
+// block, even those whose 16-bit sums saturate: the choice between them never changes a
+// picture. Dense blocks at every scale up to the largest inputs, and decoder-style ones.
+TEST(KernelCheck, WiderTransformsMatchSse2Exactly) {
+  const IdctDsp sse2 = Idct(platform::kCpuMmx | platform::kCpuCmov | platform::kCpuSse | platform::kCpuSse2);
+  if (sse2.kind != IdctKind::Sse2) GTEST_SKIP() << "no SSE2 transform in this build";
+  std::vector<Block> blocks = Inputs().any;
+  std::mt19937 random(77);
+  for (int n = 0; n < 20000; ++n) {
+    Block b;
+    const int span = 1 << (random() % 12);
+    for (auto& v : b.v) v = static_cast<int16_t>(std::clamp(static_cast<int>(random() % (2 * span + 1)) - span, -2048, 2047));
+    blocks.push_back(b);
+  }
+  int compared = 0;
+  for (const platform::CpuLevel& level : MachineLevels()) {
+    const IdctDsp wide = Idct(level.mask);
+    if (wide.kind <= IdctKind::Sse2) continue;
+    SCOPED_TRACE(std::string(level.name));
+    ++compared;
+    constexpr ptrdiff_t kStride = 21;
+    for (size_t n = 0; n < blocks.size(); ++n) {
+      ASSERT_EQ(Transformed(wide.transform, blocks[n]).v, Transformed(sse2.transform, blocks[n]).v) << "block " << n;
+      Guarded want(8 * kStride), got(8 * kStride);
+      Block a = blocks[n], b = blocks[n];
+      sse2.put.any(a.v.data(), want.Data(), kStride);
+      wide.put.any(b.v.data(), got.Data(), kStride);
+      ASSERT_EQ(got.bytes, want.bytes) << "block " << n;  // the guards and the gaps between lines too
+      ASSERT_EQ(b.v, Block{}.v) << "block " << n << " not cleared";
+    }
+  }
+  if (compared == 0) GTEST_SKIP() << "this machine has no transform wider than SSE2";
 }
 
 // The tables are filled from the flags alone: no flags is the portable table in every family,

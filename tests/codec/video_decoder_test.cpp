@@ -283,7 +283,7 @@ TEST(VideoDecoder, KeyPictureStoresEveryBlockInItsPlace) {
       for (int c = 0; c < 40; ++c)
         for (int j = 0; j < 6; ++j) PaintBlock(expected, 640, h, r, c, j, dc(r, c, j));
 
-    for (IdctKind kind : {IdctKind::Portable, IdctKind::Mmx, IdctKind::Sse, IdctKind::Sse2}) {
+    for (IdctKind kind : {IdctKind::Portable, IdctKind::Mmx, IdctKind::Sse, IdctKind::Sse2, IdctKind::Avx2}) {
       if (!IdctFunction(kind)) continue;
       SCOPED_TRACE(std::string(IdctName(kind)));
       TestDecoder d(5);
@@ -335,7 +335,7 @@ TEST(VideoDecoder, BlockShortcutsMatchTheFullTransform) {
     if (b.zeroAt == 2) testing::PutEscape(w, 2 - p, 0x0000, 16);
     w.Put(0b10, 2);
   });
-  for (IdctKind kind : {IdctKind::Portable, IdctKind::Mmx, IdctKind::Sse, IdctKind::Sse2}) {
+  for (IdctKind kind : {IdctKind::Portable, IdctKind::Mmx, IdctKind::Sse, IdctKind::Sse2, IdctKind::Avx2}) {
     const IdctFn fn = IdctFunction(kind);
     if (!fn) continue;
     SCOPED_TRACE(std::string(IdctName(kind)));
@@ -568,7 +568,7 @@ TEST(VideoDecoder, TransformChoice) {
   VideoDecoder d;
   const IdctKind chosen = d.GetIdct();
   EXPECT_NE(IdctFunction(chosen), nullptr);
-  for (IdctKind kind : {IdctKind::Portable, IdctKind::Mmx, IdctKind::Sse, IdctKind::Sse2}) {
+  for (IdctKind kind : {IdctKind::Portable, IdctKind::Mmx, IdctKind::Sse, IdctKind::Sse2, IdctKind::Avx2}) {
     d.SetIdct(kind);
     EXPECT_EQ(d.GetIdct(), IdctFunction(kind) ? kind : IdctKind::Portable);
   }

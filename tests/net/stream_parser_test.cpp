@@ -1,6 +1,7 @@
 // The recorder's stream cut into video frames, audio packets and control messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,6 +69,11 @@ std::vector<Case> Cases() {
       {"a message longer than the buffer is dropped and the next one is read",
        {kControl + "0800" + "0008" + big, kControl + "000C000B"}, {}, {},
        {platform::MSG_SERVER_CLOSED}, {}},
+      {"slice start codes, other codes and stray 01 bytes stay in the frame",
+       {kVideo + std::string("\x01\x00\x01\x00\x00\x01\x05", 7) + a + std::string("\x00\x00\x01\xE0\x01", 5) + kVideo},
+       {kVideo + std::string("\x01\x00\x01\x00\x00\x01\x05", 7) + a + std::string("\x00\x00\x01\xE0\x01", 5)}, {}, {}, {}},
+      {"an audio packet longer than its buffer is cut at the buffer's end",
+       {kAudio + "zz" + Payload(5000, 8) + kVideo}, {}, {Payload(5000, 8).substr(0, 4096 - 4)}, {}, {}},
       {"a start code inside an overlong message starts over",
        {kControl + "FFFF" + "000B" + Payload(1500, 7) + kControl + "000C000B"}, {}, {},
        {platform::MSG_SERVER_CLOSED}, {}},
@@ -81,18 +87,20 @@ struct Result {
   std::string firstVideoInfo;
 };
 
-Result Parse(const std::vector<std::string>& feeds, bool byteByByte) {
+// Feeds each string whole (piece 0), or the whole stream in pieces of `piece` bytes, as receives
+// of any size may cut it.
+Result Parse(const std::vector<std::string>& feeds, size_t piece) {
   test::RecordedMessages messages;
   NetClient client;
   client.SetNotifyWindow(&messages);
+  std::string all;
   for (const std::string& f : feeds) {
-    const auto* p = reinterpret_cast<const uint8_t*>(f.data());
-    if (byteByByte) {
-      for (size_t i = 0; i < f.size(); ++i) client.FeedStream(p + i, 1);
-    } else {
-      client.FeedStream(p, f.size());
-    }
+    if (piece == 0) client.FeedStream(reinterpret_cast<const uint8_t*>(f.data()), f.size());
+    all += f;
   }
+  if (piece != 0)
+    for (size_t i = 0; i < all.size(); i += piece)
+      client.FeedStream(reinterpret_cast<const uint8_t*>(all.data()) + i, std::min(piece, all.size() - i));
   Result r;
   stream::FrameRecord v(NetClient::kVideoBufferSize), a(NetClient::kAudioBufferSize);
   while (client.VideoQueue().Get(&v) != 0) {
@@ -108,9 +116,9 @@ Result Parse(const std::vector<std::string>& feeds, bool byteByByte) {
 
 TEST(StreamParser, Cases) {
   for (const Case& c : Cases()) {
-    for (bool byteByByte : {false, true}) {
-      SCOPED_TRACE(std::string(c.what) + (byteByByte ? " (fed byte by byte)" : ""));
-      const Result r = Parse(c.feeds, byteByByte);
+    for (size_t piece : {0, 1, 2, 3, 5, 7, 1460}) {
+      SCOPED_TRACE(std::string(c.what) + " (fed in pieces of " + std::to_string(piece) + ")");
+      const Result r = Parse(c.feeds, piece);
       ASSERT_EQ(r.video.size(), c.video.size());
       for (size_t i = 0; i < c.video.size(); ++i) EXPECT_EQ(r.video[i], c.video[i]) << "frame " << i;
       ASSERT_EQ(r.audio.size(), c.audio.size());
@@ -122,7 +130,7 @@ TEST(StreamParser, Cases) {
 }
 
 TEST(StreamParser, VideoFrameLengthAndInfo) {
-  const Result r = Parse({kVideo + Payload(2000, 9) + kVideo}, false);
+  const Result r = Parse({kVideo + Payload(2000, 9) + kVideo}, 0);
   ASSERT_EQ(r.video.size(), 1u);
   EXPECT_EQ(r.video[0].size(), 2004u);
   EXPECT_EQ(r.video[0].substr(0, 4), kVideo);

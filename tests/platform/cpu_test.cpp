@@ -19,6 +19,8 @@ TEST(CpuMask, TextsAndTheFlagsTheyLeave) {
       {"mmx", kCpuMmx},
       {"sse", kCpuMmx | kCpuCmov | kCpuSse},
       {"sse2", kCpuMmx | kCpuCmov | kCpuSse | kCpuSse2},
+      {"avx2", kCpuMmx | kCpuCmov | kCpuSse | kCpuSse2 | kCpuAvx2},
+      {"avx512", kCpuMmx | kCpuCmov | kCpuSse | kCpuSse2 | kCpuAvx2 | kCpuAvx512},
       {"auto", 0xffffffffu},
       {"0", 0u},
       {"0x4000000", kCpuSse2},
@@ -51,7 +53,20 @@ TEST(CpuMask, OptionIsTakenWhereverItStandsAndMasksTheFlags) {
   SetCpuMask(kCpuSse2);
   EXPECT_EQ(CpuFlags(), CpuidLeaf1Edx() & kCpuSse2);
   SetCpuMask(0xffffffffu);
-  EXPECT_EQ(CpuFlags(), CpuidLeaf1Edx());
+  EXPECT_EQ(CpuFlags(), ProcessorFlags());
+}
+
+// The wide vector levels sit in bits leaf 1 leaves reserved, and the wider needs the narrower:
+// a kernel table that sees AVX-512 may also take the AVX2 forms.
+TEST(CpuMask, WideVectorFlagsExtendLeafOne) {
+  const uint32_t flags = ProcessorFlags();
+  EXPECT_EQ(flags & ~(kCpuAvx2 | kCpuAvx512), CpuidLeaf1Edx() & ~(kCpuAvx2 | kCpuAvx512));
+  if (flags & kCpuAvx512) {
+    EXPECT_TRUE(flags & kCpuAvx2);
+  }
+  if (flags & kCpuAvx2) {
+    EXPECT_TRUE(flags & kCpuSse2);
+  }
 }
 
 }  // namespace

@@ -162,7 +162,8 @@ TEST_F(QrfExport, EveryPictureAtItsPlaybackTimeForTheWholeRecording) {
     const Expected e = WorkOut(c.rec, c.channel, bmps);
     ASSERT_FALSE(e.pictures.empty());
     const std::string avi = dir_.File("out.avi");
-    const CommandResult r = RunCommand({kQrf, "export", c.rec, "--channel", std::to_string(c.channel), "--out", avi});
+    const CommandResult r =
+        RunCommand({kQrf, "export", c.rec, "--channel", std::to_string(c.channel), "--out", avi, "--codec", "uncompressed"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const auto summary = Split(Lines(r.out).at(0));
     ASSERT_EQ(summary.size(), 8u) << r.out;

@@ -93,7 +93,7 @@ int FinishStandardOutput(int status) {
 int main(int argc, char** argv) {
   using namespace qrf;
   auto usage = [] {
-    std::fprintf(stderr, "usage: qrf COMMAND ... [--cpu none|mmx|sse|sse2|auto|MASK]\n");
+    std::fprintf(stderr, "usage: qrf COMMAND ... [--cpu none|mmx|sse|sse2|avx2|avx512|auto|MASK]\n");
     for (const auto& [name, c] : Commands()) std::fprintf(stderr, "  qrf %s\n", c.usage.c_str());
   };
   if (argc < 2) {
