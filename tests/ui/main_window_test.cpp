@@ -114,7 +114,7 @@ TEST_F(MainWindowTest, MenusHoldTheItemsWithTheirShortcuts) {
   for (QAction* a : w->playerMenu->actions()) player << (a->isSeparator() ? "-" : a->text());
   for (QAction* a : w->clientMenu->actions()) client << (a->isSeparator() ? "-" : a->text());
   EXPECT_EQ(player.join("|").toStdString(),
-            "Player(&P)|Client(&L)|-|&Open File...\tCtrl+O|Open &Disk...|Close|&Go to Time...\tCtrl+G|Recording &Overview...\tCtrl+T|-|Show &Time|Always on top|-|Playback|-|"
+            "Player(&P)|Client(&L)|-|&Open File...\tCtrl+O|Open &Disk...|Close|&Go to Time...\tCtrl+G|Recording &Overview...\tCtrl+T|&Export...\tCtrl+E|-|Show &Time|Always on top|-|Playback|-|"
             "Normal|Maximize|Aspect Ratio|Split Mode|-|O&ptions...|&About Viewer\tF10|-|E&xit\tAlt+F4");
   EXPECT_EQ(client.join("|").toStdString(),
             "Player(&P)|Client(&L)|-|&Connect...|Recording &Overview...\tCtrl+T|-|Dvr Control|Local Recording|-|Always on top|Normal|Maximize|"
