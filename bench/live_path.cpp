@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     engine::PlaybackEngine e(&display, std::make_unique<audio::DiscardAudioDevice>());
     e.Initialise(nullptr, engine::Rect{0, 0, 640, 448}, 5, 5, 16, 16000, 16);
     e.SetMode(engine::kModeClient, 16);
-    e.Connect("127.0.0.1", static_cast<uint16_t>(port), 0, "bench");
+    e.Connect("127.0.0.1", static_cast<uint16_t>(port), "bench");
     while (e.IsConnected() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // warm up
     const uint64_t shown0 = display.GetSnapshot().shownTotal;

@@ -17,6 +17,8 @@ int PlayerExportRate(uint16_t channelMask, int height, int videoFormat, int gap)
   return static_cast<int>(std::min(a, b / (gap + 1) / n));
 }
 
-int ClientExportRate(int height, int lowSpeedAnswer) { return height == 272 || lowSpeedAnswer == 6 ? 25 : 30; }
+int ClientExportRate(int height, LowSpeedAnswer lowSpeed) {
+  return height == 272 || lowSpeed == LowSpeedAnswer::Yes ? 25 : 30;
+}
 
 }  // namespace orvane::avi

@@ -17,8 +17,6 @@ constexpr uint32_t kAviFrameSize = 640 * 544 * 3;
 // With nothing arriving the thread still wakes this often to keep the wave output in step,
 // so that the device pauses once the buffered sound has played instead of looping it.
 constexpr uint32_t kIdleWaitMs = 20;
-constexpr int kLowSpeedTimer = 6;     // the AVI file gets the last picture on every tick
-constexpr int kLowSpeedPictures = 7;  // the AVI file gets every decoded picture
 }  // namespace
 
 int PlaybackEngine::RunLive() {
@@ -68,7 +66,7 @@ int PlaybackEngine::RunLive() {
       display_->ShowFrame(videoDecoder_.GetChannel(), video.Time(), picture.get(), width, height);
       // The writer turns the network's frame convention into the recording's in place.
       if (recordingWriter_.IsRecording()) recordingWriter_.WriteVideo(video.data.get(), video.length);
-      if (captureActive.load() != 0 && lowSpeedAnswer.load() == kLowSpeedPictures) writeAviPicture();
+      if (captureActive.load() != 0 && lowSpeedAnswer.load() == avi::LowSpeedAnswer::No) writeAviPicture();
     } else if (hit == 2) {
       if (netClient_.AudioQueue().Get(&audio) == 0) continue;
       OfferSound(audio.data.get(), audio.length, audioOut.get(), kAudioOutSize, false, [] { return true; });
@@ -79,7 +77,7 @@ int PlaybackEngine::RunLive() {
       if (recordingWriter_.IsRecording()) recordingWriter_.WriteAudio(audio.data.get(), audio.length);
     } else if (hit == 3) {
       aviTickEvent.Reset();
-      if (captureActive.load() != 0 && lowSpeedAnswer.load() == kLowSpeedTimer) {
+      if (captureActive.load() != 0 && lowSpeedAnswer.load() == avi::LowSpeedAnswer::Yes) {
         writeAviPicture();
         platform::SleepMs(10);
       }

@@ -119,9 +119,9 @@ void PlaybackEngine::EndClientActivity() {
   }
 }
 
-int PlaybackEngine::Connect(const std::string& address, uint16_t port, int unused, const std::string& password) {
+int PlaybackEngine::Connect(const std::string& address, uint16_t port, const std::string& password) {
   videoDecoder_.Init(2);
-  netClient_.SetDirectLogin(address, port, unused, password);
+  netClient_.SetDirectLogin(address, port, password);
   // The consumer waits on the queues before the producer starts filling them.
   ForgetPictureShape();
   WorkerThread::Start();

@@ -17,6 +17,7 @@
 #include "audio/audio_decoder.h"
 #include "audio/wave_output.h"
 #include "avi/avi_writer.h"
+#include "avi/export_rate.h"
 #include "codec/video_decoder.h"
 #include "net/mouse_record.h"
 #include "net/net_client.h"
@@ -30,26 +31,29 @@
 
 namespace orvane::engine {
 
-// Modes.
-inline constexpr int kModePlayer = 1;
-inline constexpr int kModeClient = 2;
+// Modes. (Unscoped on an int: the engine keeps them in atomics and hands them out as ints.)
+enum Mode : int { kModePlayer = 1, kModeClient = 2 };
 
 // States of the playback thread.
-inline constexpr int kStateStopped = 0;
-inline constexpr int kStateForward = 2;
-inline constexpr int kStateBackward = 3;
-inline constexpr int kStateStepForward = 4;
-inline constexpr int kStateStepBackward = 5;
-inline constexpr int kStatePaused = 6;
-inline constexpr int kStateSeeking = 7;
+enum PlayState : int {
+  kStateStopped = 0,
+  kStateForward = 2,
+  kStateBackward = 3,
+  kStateStepForward = 4,
+  kStateStepBackward = 5,
+  kStatePaused = 6,
+  kStateSeeking = 7,
+};
 
 // Requests from the user interface.
-inline constexpr int kRequestPause = 2;
-inline constexpr int kRequestForward = 3;
-inline constexpr int kRequestBackward = 4;
-inline constexpr int kRequestStepForward = 5;
-inline constexpr int kRequestStepBackward = 6;
-inline constexpr int kRequestSeek = 7;
+enum Request : int {
+  kRequestPause = 2,
+  kRequestForward = 3,
+  kRequestBackward = 4,
+  kRequestStepForward = 5,
+  kRequestStepBackward = 6,
+  kRequestSeek = 7,
+};
 
 // The state a request leads to; -1 for a value that is no request.
 int StateForRequest(int request);
@@ -121,7 +125,7 @@ class PlaybackEngine : public platform::WorkerThread {
 
   // Client mode: the live stream of a recorder. Connecting and logging in happen on the
   // network client's thread afterwards; their outcome reaches the main window as messages.
-  int Connect(const std::string& address, uint16_t port, int unused, const std::string& password);
+  int Connect(const std::string& address, uint16_t port, const std::string& password);
   int ConnectViaDynamicIp(const std::string& serviceAddress, uint16_t servicePort, const std::string& dvrName,
                           const std::string& password);
   int Disconnect();
@@ -168,7 +172,7 @@ class PlaybackEngine : public platform::WorkerThread {
 
   // Save AVI: set by the user interface while an export runs.
   std::atomic<int> captureActive{0};
-  std::atomic<int> lowSpeedAnswer{7};
+  std::atomic<avi::LowSpeedAnswer> lowSpeedAnswer{avi::LowSpeedAnswer::No};
   std::string lastAviPath;
   platform::Event aviTickEvent;
 

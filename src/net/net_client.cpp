@@ -135,8 +135,7 @@ NetClient::~NetClient() {
   Wipe(&password_);
 }
 
-bool NetClient::SetDirectLogin(const std::string& address, uint16_t port, int /*unused*/,
-                               const std::string& password) {
+bool NetClient::SetDirectLogin(const std::string& address, uint16_t port, const std::string& password) {
   useDynamicIp_ = 0;
   dvrAddress_ = address;
   dvrPort_ = port;

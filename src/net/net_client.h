@@ -73,8 +73,7 @@ class NetClient : public platform::WorkerThread {
   // is dotted IPv4 text or a host name, looked up by the client's thread so that a slow
   // resolver never holds up the caller. The password stays in this object's memory only.
   // Both return true.
-  bool SetDirectLogin(const std::string& address, uint16_t port, int unused,
-                      const std::string& password);
+  bool SetDirectLogin(const std::string& address, uint16_t port, const std::string& password);
   bool SetDynamicIpLogin(const std::string& serviceAddress, uint16_t servicePort,
                          const std::string& dvrName, const std::string& password);
 

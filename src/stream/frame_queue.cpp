@@ -10,12 +10,12 @@
 namespace orvane::stream {
 
 void FrameQueue::Ring::PopFront() {
-  head = (head + 1) % static_cast<uint32_t>(slots.size());
+  head = (head + 1) % static_cast<uint32_t>(entries.size());
   --count;
 }
 
 void FrameQueue::Ring::PushBack(FrameRecord* r) {
-  slots[(head + count) % slots.size()] = r;
+  entries[(head + count) % entries.size()] = r;
   ++count;
 }
 
@@ -36,13 +36,13 @@ int FrameQueue::Allocate(uint32_t bufferSize, uint32_t count) {
       buffers.push_back(std::make_unique<FrameRecord>(size));
       buffers.back()->createdTick = now;
     }
-    filled_.slots.assign(count, nullptr);
+    filled_.entries.assign(count, nullptr);
     filledAfterDrop_.assign(count, 0);
-    free_.slots.assign(count, nullptr);
+    free_.entries.assign(count, nullptr);
     buffers_ = std::move(buffers);
   } catch (const std::bad_alloc&) {
-    filled_.slots.clear();
-    free_.slots.clear();
+    filled_.entries.clear();
+    free_.entries.clear();
     return 0;
   }
   for (auto& b : buffers_) free_.PushBack(b.get());
@@ -65,7 +65,7 @@ int FrameQueue::Put(const FrameRecord& source) {
   if (source.length != 0) std::memcpy(b->data.get(), source.data.get(), source.length);
   std::memcpy(b->info, source.info, sizeof b->info);
   b->length = source.length;
-  filledAfterDrop_[(filled_.head + filled_.count) % filled_.slots.size()] = dropBeforeNextPut_ ? 1 : 0;
+  filledAfterDrop_[(filled_.head + filled_.count) % filled_.entries.size()] = dropBeforeNextPut_ ? 1 : 0;
   dropBeforeNextPut_ = false;
   filled_.PushBack(b);
   dataAvailable_.Set();

@@ -68,10 +68,10 @@ class FrameQueue final : public FrameSource {
   // A list of buffers in a ring of fixed capacity (the buffer count); every buffer is in
   // exactly one of the two lists, so neither ring can overflow.
   struct Ring {
-    std::vector<FrameRecord*> slots;
+    std::vector<FrameRecord*> entries;
     uint32_t head = 0;
     uint32_t count = 0;
-    FrameRecord* Front() const { return slots[head]; }
+    FrameRecord* Front() const { return entries[head]; }
     void PopFront();
     void PushBack(FrameRecord* r);
   };

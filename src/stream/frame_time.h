@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace orvane::stream {
 
@@ -29,5 +30,11 @@ void BlockTimeToFrameTime(uint32_t time, int32_t biasSeconds, FrameTime* out);
 
 // year >= 1900, month 1-12, day 1-31, hour 0-23, minute 0-59, second 0-59.
 bool IsValidFrameTime(const FrameTime& t);
+
+// The frame time as local wall-clock time in `format` (strftime rules), at most 127
+// characters: the status strip's time and the channel labels' time. A year before 1900 reads
+// as the zero time (1970 UTC); a time the calendar cannot convert, or a text that does not
+// fit, gives "".
+std::string FrameTimeText(const FrameTime& time, const std::string& format);
 
 }  // namespace orvane::stream

@@ -15,41 +15,71 @@ constexpr int kCornerHiddenClient = 635;
 }  // namespace
 
 const std::array<LayoutRow, 40> kLayoutTable = {{
-    {1676, 0, 5, 5, 3},      {1695, 0, 22, 4, 3},     {1672, 2, 560, 2, 3},    {1674, 2, 582, 2, 3},
-    {32863, 0, 160, 2, 3},   {32864, 0, 240, 2, 3},   {1652, 4, 10, 238, 3},   {1658, 4, 10, 238, 1},
-    {32776, 3, 10, 262, 1},  {32791, 3, 49, 262, 1},  {32804, 3, 80, 262, 1},  {32793, 3, 111, 262, 1},
-    {32789, 3, 142, 262, 1}, {32792, 3, 173, 262, 1}, {32788, 3, 204, 262, 1}, {32790, 3, 235, 262, 1},
-    {1253, 3, 274, 262, 1},  {1254, 0, 360, 2, 3},    {1694, 3, 336, 262, 1},  {32796, 3, 367, 262, 1},
-    {32797, 3, 398, 262, 1}, {32798, 3, 429, 262, 1}, {32787, 5, 500, 262, 3}, {1638, 5, 532, 269, 3},
-    {32846, 3, 10, 262, 2},  {32848, 3, 49, 262, 2},  {32849, 3, 80, 262, 2},  {32850, 3, 111, 262, 2},
-    {32851, 3, 142, 262, 2}, {32852, 3, 173, 262, 2}, {32853, 3, 204, 262, 2}, {32855, 3, 243, 262, 2},
-    {32856, 3, 274, 262, 2}, {32857, 3, 305, 262, 2}, {32858, 3, 336, 262, 2}, {32854, 3, 367, 262, 2},
-    {32859, 3, 406, 262, 2}, {32860, 3, 437, 262, 2}, {32861, 3, 468, 262, 2}, {32862, 3, 499, 262, 2},
+    {IDC_WINDOW_ICON, kFixed, 5, 5, kInBoth},
+    {IDC_TITLE_LABEL, kFixed, 22, 4, kInBoth},
+    {IDC_MINIMIZE, kFromRight, 560, 2, kInBoth},
+    {IDC_CLOSE, kFromRight, 582, 2, kInBoth},
+    {ID_MODE_PLAYER, kFixed, 160, 2, kInBoth},
+    {ID_MODE_CLIENT, kFixed, 240, 2, kInBoth},
+    {IDC_STATUS_STRIP, kStretched, 10, 238, kInBoth},
+    {IDC_POSITION_SLIDER, kStretched, 10, 238, kInPlayer},
+    {ID_OPEN_FILE, kFromBottom, 10, 262, kInPlayer},
+    {ID_FAST_REWIND, kFromBottom, 49, 262, kInPlayer},
+    {ID_PLAY_REVERSE, kFromBottom, 80, 262, kInPlayer},
+    {ID_PREVIOUS_FRAME, kFromBottom, 111, 262, kInPlayer},
+    {ID_PAUSE, kFromBottom, 142, 262, kInPlayer},
+    {ID_NEXT_FRAME, kFromBottom, 173, 262, kInPlayer},
+    {ID_PLAY, kFromBottom, 204, 262, kInPlayer},
+    {ID_FAST_FORWARD, kFromBottom, 235, 262, kInPlayer},
+    {IDC_STILL_CAPTURE, kFromBottom, 274, 262, kInPlayer},
+    {IDC_SAVE_AVI, kFixed, 360, 2, kInBoth},
+    {IDC_SPLIT_1, kFromBottom, 336, 262, kInPlayer},
+    {ID_SPLIT_4, kFromBottom, 367, 262, kInPlayer},
+    {ID_SPLIT_9, kFromBottom, 398, 262, kInPlayer},
+    {ID_SPLIT_16, kFromBottom, 429, 262, kInPlayer},
+    {ID_MUTE, kBottomRight, 500, 262, kInBoth},
+    {IDC_VOLUME_SLIDER, kBottomRight, 532, 269, kInBoth},
+    {ID_CONNECT, kFromBottom, 10, 262, kInClient},
+    {ID_DVR_PAUSE, kFromBottom, 49, 262, kInClient},
+    {ID_DVR_REWIND, kFromBottom, 80, 262, kInClient},
+    {ID_DVR_PLAY, kFromBottom, 111, 262, kInClient},
+    {ID_DVR_FAST_FORWARD, kFromBottom, 142, 262, kInClient},
+    {ID_DVR_STOP, kFromBottom, 173, 262, kInClient},
+    {ID_DVR_RECORD, kFromBottom, 204, 262, kInClient},
+    {ID_DVR_CHANNEL_1, kFromBottom, 243, 262, kInClient},
+    {ID_DVR_CHANNEL_9, kFromBottom, 274, 262, kInClient},
+    {ID_DVR_SPLIT_4, kFromBottom, 305, 262, kInClient},
+    {ID_DVR_SPLIT_9, kFromBottom, 336, 262, kInClient},
+    {ID_DVR_SPLIT_16, kFromBottom, 367, 262, kInClient},
+    {ID_DVR_MENU, kFromBottom, 406, 262, kInClient},
+    {ID_DVR_UP, kFromBottom, 437, 262, kInClient},
+    {ID_DVR_DOWN, kFromBottom, 468, 262, kInClient},
+    {ID_DVR_SELECT, kFromBottom, 499, 262, kInClient},
 }};
 
 Placement PlaceRow(const LayoutRow& row, int mode, int w, int h, Size size) {
   Placement p{row.id, false, 0, 0, size.width, size.height};
-  if ((row.modeMask & mode) == 0) return p;
+  if ((row.modes & mode) == 0) return p;
   p.visible = true;
-  switch (row.kind) {
-    case 0:
+  switch (row.anchor) {
+    case kFixed:
       p.x = row.x;
       p.y = row.y;
       break;
-    case 2:
+    case kFromRight:
       p.x = w + row.x - kReferenceWidth;
       p.y = row.y;
       break;
-    case 3:
+    case kFromBottom:
       p.x = row.x;
       p.y = h + row.y - kReferenceHeight;
       break;
-    case 5:
+    case kBottomRight:
       p.x = w + row.x - kReferenceWidth;
       p.y = h + row.y - kReferenceHeight;
-      p.visible = w > (mode == 1 ? kCornerHiddenPlayer : kCornerHiddenClient);
+      p.visible = w > (mode == kInPlayer ? kCornerHiddenPlayer : kCornerHiddenClient);
       break;
-    case 4:
+    case kStretched:
       if (row.id == IDC_STATUS_STRIP) {
         p.x = 13;
         p.y = h - 74;

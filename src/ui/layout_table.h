@@ -8,11 +8,23 @@
 
 namespace orvane::ui {
 
+// How a row's position follows the window's size.
+enum Anchor : int {
+  kFixed = 0,        // at (x, y)
+  kFromRight = 2,    // x measured from the right edge
+  kFromBottom = 3,   // y measured from the bottom edge
+  kStretched = 4,    // the status strip and the position slider: as wide as the window allows
+  kBottomRight = 5,  // both; hidden in a window too narrow for it
+};
+
+// Which modes show a row: bit 0 Player, bit 1 Client (the engine's mode values).
+enum ModeMask : int { kInPlayer = 1, kInClient = 2, kInBoth = 3 };
+
 struct LayoutRow {
   int id;
-  int kind;  // 0 fixed, 2 from the right, 3 from the bottom, 4 stretched, 5 bottom-right
+  Anchor anchor;
   int x, y;
-  int modeMask;  // bit 0 Player, bit 1 Client
+  ModeMask modes;
 };
 
 extern const std::array<LayoutRow, 40> kLayoutTable;

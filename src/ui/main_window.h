@@ -1,16 +1,18 @@
 // The viewer's one window: a caption-less, skinned dialog that owns the playback engine, the
 // video window, every button and slider, the status strip, the settings held while the
-// program runs, and the connection parameters. It lays its controls out by a fixed table
-// (layout_table.h), switches between Player mode (recordings) and Client mode (a recorder's
-// live stream), and shuts everything down in one order on every way out.
+// program runs, and the connection parameters. It switches between Player mode (recordings)
+// and Client mode (a recorder's live stream).
 //
-// Every button, menu item and keyboard accelerator arrives at OnCommand(id) with the ids of
-// command_ids.h. OnCommand handles the window's own commands (modes, minimise, the ways out)
-// and passes the others to RunCommand(id); UpdateCommandStates() sets the enabled and checked
-// state of the buttons. Both are defined in main_window_commands.cpp.
-//
-// The three timers (main_window_timers.cpp) poll the engine: status strip, position slider,
-// key forwarding, the deferred re-layout, the command-line connect and the AVI tick.
+// The class is one window, its definitions are split by what they do:
+//   main_window.cpp           life cycle: the start-up steps, settings, the one shut-down
+//                             order, the window system's events
+//   main_window_commands.cpp  the command table (command_table.h): every button, menu item
+//                             and accelerator arrives at OnCommand(id) and runs its row; the
+//                             enable and check states; the private messages
+//   main_window_menus.cpp     the two context menus and the keyboard accelerators
+//   main_window_layout.cpp    the controls, where they go (layout_table.h), resizing, moving,
+//                             maximising and restoring
+//   main_window_timers.cpp    the three timers: deferred re-layout, status, the AVI tick
 #pragma once
 
 #include <QIcon>
@@ -39,8 +41,6 @@
 class QMenu;
 class QAction;
 
-// Include engine/playback_engine.h before any Qt header where the engine is used: Qt's keyword
-// macros (slots, signals) would rewrite names in the core's headers.
 namespace orvane::engine {
 class PlaybackEngine;
 }
@@ -49,6 +49,21 @@ namespace orvane::ui {
 
 inline constexpr const char* kTitle = "Orvane Viewer";
 inline constexpr const char* kTitleLabelText = "Orvane Viewer " ORVANE_RELEASE;
+
+// Normal or maximised, as the Normal and Maximize items show it. Minimising leaves it as it is.
+enum class WindowState { Normal, Maximised };
+
+// Where the recorder is reached and how the user logs in: the Login dialog's values, kept
+// between connections (the password in memory only).
+struct RecorderLogin {
+  std::string dvrAddress;
+  int dvrPort = 8841;
+  bool useDynamicIp = false;
+  std::string password;
+  std::string ddnsAddress;
+  int ddnsPort = 1800;
+  std::string dvrName;
+};
 
 class MainWindow : public skin::SkinnedDialog {
   Q_OBJECT
@@ -60,105 +75,114 @@ class MainWindow : public skin::SkinnedDialog {
                       QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // Every command of the window: buttons, menu items, accelerators.
+  // --- Commands (main_window_commands.cpp) ---
+  // Every command of the window: buttons, menu items, accelerators. Ids that are no command
+  // (Enter, a single click on the icon, the strip, the position slider) do nothing.
   void OnCommand(int id);
-  // The commands that are not the window's own (main_window_commands.cpp).
-  void RunCommand(int id);
-  // Enabled and checked states of the buttons from the command-state rules.
+  // Enabled and checked states of the buttons from the command rules.
   void UpdateCommandStates();
-  // The state rules for the items of a menu that is about to open.
+  // The rules for the items of a menu that is about to open.
   void UpdateMenuStates(QMenu* menu);
+  // Private messages from the sliders, the video window and the network client.
+  void OnWindowMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
+  // Ends a running AVI capture.
+  void StopAviCapture();
 
+  // --- Menus (main_window_menus.cpp) ---
+  // The menu of the current mode (Player: "Viewer(Play16ch)", Client: "Viewer(Net)").
+  QMenu* ContextMenu() const;
+  // The one menu action of a command, or nullptr for a command without a menu item.
+  QAction* Action(int id) const;
+
+  // --- Modes and sources ---
+  void EnterPlayerMode();
+  void EnterClientMode();
+  // Opens a recording file as the command line and dropped files do; with `disk`, a
+  // recorder's disk (Open Disk).
+  void OpenRecording(const std::string& path, bool disk = false);
+  // The current source, if one is open, closes (the Close command) and the title shows what
+  // is left: before another is opened.
+  void CloseOpenSource();
+  // Files dropped on the window: the first is played, in Player mode.
+  void DropFiles(const std::vector<std::string>& paths);
+  // The connect button and the Client menu's item show "Disconnect" while a session runs.
+  void ShowConnectButton(bool sessionRuns);
+  void SetTitleLabel(const QString& text);
+  // The position slider's range for the open source: 0..(size / block size), 0..0 for 0 or
+  // 1 byte.
+  void SetPositionRange(bool redraw);
+
+  // --- Layout (main_window_layout.cpp) ---
   // Lays the window out; with `resize` the window first becomes (width + 5) x (height + 100),
   // centred on the screen.
   void Layout(bool resize, int width, int height);
-  void EnterPlayerMode();
-  void EnterClientMode();
-  // Opens a recording file as the command line and dropped files do; with `disk` set, a
-  // recorder's disk (Open Disk).
-  void OpenRecording(const std::string& path, int disk = 0);
-  // Files dropped on the window: the first is played, in Player mode.
-  void DropFiles(const std::vector<std::string>& paths);
+  void Maximise();
+  void Restore();
+  skin::BitmapButton* Button(int id) const;
+  QWidget* Control(int id) const;
+  int Mode() const { return statusStrip->displayMode(); }
+  // The resize corner is being dragged.
+  bool ResizeDragging() const { return resizeDragging_; }
+
+  // --- Timers (main_window_timers.cpp) ---
+  // Every second: the layout after the window system resized the window.
+  void OnLayoutTick();
+  // Every 300 ms: the status, a key for the recorder, the buttons' states.
+  void OnStatusTick();
+  // Every 40 ms: the status, and a picture for a live AVI capture at low speed.
+  void OnAviTick();
+
+  // --- Life cycle (main_window.cpp) ---
   // Settings between the profile file and their holders.
   void LoadSettings();
   void SaveSettings();
   // The remembered values as the window, the engine and the video window hold them now.
   Settings CurrentSettings() const;
-  // The ways out. ShutDown: save, stop, disconnect, end (Escape, Alt+F4, Exit).
+  // Where the settings live.
+  const std::string& SettingsPath() const { return settingsPath_; }
+  // Every way out (Escape, Alt+F4, Exit, the close button, the icon's double-click) in one
+  // order: end an AVI capture, stop, disconnect, save the settings, end. A second way out
+  // does nothing.
   void ShutDown();
-  // The close button: end an AVI capture, stop, disconnect, save, end.
-  void CloseButton();
-  // The window icon's double-click: stop, disconnect, save, end.
-  void IconDoubleClick();
-  // Private messages from the sliders, the video window and the network client
-  // (main_window_commands.cpp).
-  void OnWindowMessage(uint32_t message, intptr_t wParam, intptr_t lParam);
-  // Ends a running AVI capture (main_window_commands.cpp).
-  void StopAviCapture();
-  // One tick of timer 3, 4 or 5.
-  void OnTimer(int id);
-  // The menu of the current mode (Player: "Viewer(Play16ch)", Client: "Viewer(Net)").
-  QMenu* ContextMenu() const;
 
-  skin::BitmapButton* Button(int id) const;
-  QWidget* Control(int id) const;
-  int Mode() const { return statusStrip->displayMode(); }
-
-  // Members, in the order the window holds them.
+  // The controls.
   skin::BitmapSlider* volumeSlider = nullptr;
   skin::BitmapSlider* positionSlider = nullptr;
   StatusStrip* statusStrip = nullptr;
-  std::string cmdLineFile;
-  int videoFormatIndex = 0, audioFormatIndex = 0, channelCount = 0, audioSampleRate = 0, audioSampleWidth = 0;
-  std::string captureFolder;
-  int alwaysOnTop = 0;
-  engine::Rect videoRect{0, 0, 640, 448};
-  QRect restoreRect;
-  int layoutDone = 0, resizeDragging = 0, dragOffsetX = 0, dragOffsetY = 0;
-  display::VideoWindow* videoWindow = nullptr;
-  skin::QtWindowMessageSink messageSink{this};
-  std::unique_ptr<engine::PlaybackEngine> engine;
-  std::string dvrAddress;
-  int dvrPort = 8841;
-  int useDynamicIp = 0;
-  int relayoutPending = 0;
-  std::string password;  // in memory only
-  std::string ddnsAddress;
-  int ddnsPort = 1800;
-  std::string recordingFolder, dvrName;
-  std::string cmdLineAddress, cmdLinePort;
-  bool cmdLineConnectPending = false;
-  uint8_t stateMaximised = 0, stateNormal = 1, stateMinimised = 0;
-  QMenu* mainMenu = nullptr;
-  QMenu* playerMenu = nullptr;  // sub-menu 6
-  QMenu* clientMenu = nullptr;  // sub-menu 1
-  QAction* connectAction = nullptr;  // "&Connect..." / "Disconnect", position 3 of the Client menu
-  std::multimap<int, QAction*> menuActions;
   skin::TransparentLabel* titleLabel = nullptr;
   std::map<int, skin::BitmapButton*> buttons;
-  QIcon applicationIcon;
-  // (The AVI capture's answer to "Internet low speed?" is the engine's `lowSpeedAnswer`, which
-  // the live thread reads as well.)
-  // The three periodic timers: 3 every 1000 ms, 4 every 300 ms, 5 every 40 ms.
-  QTimer timer3, timer4, timer5;
+  display::VideoWindow* videoWindow = nullptr;
+  QMenu* mainMenu = nullptr;
+  QMenu* playerMenu = nullptr;
+  QMenu* clientMenu = nullptr;
+  // One action per command that has a menu item; the two menus share the common ones.
+  std::map<int, QAction*> menuActions;
+
+  std::unique_ptr<engine::PlaybackEngine> engine;
+  skin::QtWindowMessageSink messageSink{this};
+
+  // Held while the program runs; saved at shut-down.
+  std::string captureFolder;
+  std::string recordingFolder;
+  bool alwaysOnTop = false;
+  RecorderLogin login;
+
+  // The window's geometry.
+  engine::Rect videoRect{0, 0, 640, 448};
+  QRect restoreRect;
+  WindowState windowState = WindowState::Normal;
+
+  // "/IP:" and "/PORT:" of the command line, connected on the first timer tick.
+  std::string cmdLineAddress, cmdLinePort;
+  bool cmdLineConnectPending = false;
+
   // The full text behind the title label, which shows it shortened to fit.
   QString titleText;
-  // Where the settings live; read at start-up, written at shut-down.
-  std::string settingsPath;
-  // The settings as read at start and as applied, to tell at exit what the user changed.
-  SettingsBaseline settingsBaseline;
-  // A left press on the body that becomes a move of the window once the mouse moves.
-  bool bodyPressPending = false;
-  QPoint bodyPressPoint;
   // Set once the window has ended, so that a second way out does nothing.
   bool ended = false;
   // A local recording the user started and has not stopped: when it ends on its own, a write
   // failed, and the user hears why.
   bool watchedRecording = false;
-
-  void SetTitleLabel(const QString& text);
-  // The position slider's range for the open source: 0..(size / 4096), 0..0 for 0 or 1 byte.
-  void SetPositionRange(bool redraw);
 
  protected:
   bool event(QEvent* e) override;
@@ -174,15 +198,34 @@ class MainWindow : public skin::SkinnedDialog {
   void dropEvent(QDropEvent* e) override;
 
  private:
+  // Start-up, in order (main_window.cpp).
   void Initialise(const CommandLine& commandLine);
-  void CreateControls();
-  void CreateMenus();
-  void CreateAccelerators();
-  void Finish();
+  void CreateControls();       // main_window_layout.cpp
+  void SkinControls();         // main_window_layout.cpp
+  void CreateMenus();          // main_window_menus.cpp
+  void CreateAccelerators();   // main_window_menus.cpp
+  void StartTimers();          // main_window_timers.cpp
   void UpdateStatus(bool aviTick);
-  // Local recordings and AVI captures whose writes failed: stopped, and said.
+  // Local recordings and AVI captures whose writes failed: stopped, and said
+  // (main_window_commands.cpp).
   void WatchWrites();
   void CommandLineConnect();
+
+  // The three periodic timers, named by what their ticks do.
+  QTimer layoutTimer_, statusTimer_, aviTimer_;
+  // Where the settings live; read at start-up, written at shut-down.
+  std::string settingsPath_;
+  // The settings as read at start and as applied, to tell at exit what the user changed.
+  SettingsBaseline settingsBaseline_;
+  // Dragging the resize corner; the pointer's offset from the bottom-right corner.
+  bool resizeDragging_ = false;
+  QPoint resizeOffset_;
+  // A left press on the body that becomes a move of the window once the mouse moves.
+  bool bodyPressPending_ = false;
+  QPoint bodyPressPoint_;
+  // The first layout is done: size changes from then on re-lay out on the layout tick.
+  bool layoutDone_ = false;
+  bool relayoutPending_ = false;
 };
 
 }  // namespace orvane::ui

@@ -1,32 +1,33 @@
-// The commands of the main window that are not its own: transport, files, splits, dialogs,
-// the connection and the recorder's keys, local recording, still capture, Save AVI, and the
-// private messages of the sliders, the video window and the network client.
-#include "engine/playback_engine.h"
-#include "platform/socket.h"
-
+// The main window's command table and what each command does: modes, files, transport,
+// splits, window states, dialogs, the connection and the recorder's keys, local recording,
+// still capture, Save AVI and the ways out; then the enable and check states, and the private
+// messages of the sliders, the video window and the network client.
 #include "ui/main_window.h"
-#include "ui/recording_overview.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
+#include "engine/playback_engine.h"
+#include "platform/socket.h"
 #include "ui/command_ids.h"
+#include "ui/command_table.h"
 #include "ui/dialogs/about_dialog.h"
-#include "ui/dialogs/command_rules.h"
 #include "ui/dialogs/compressor_dialog.h"
 #include "ui/dialogs/disk_select_dialog.h"
 #include "ui/dialogs/file_naming.h"
 #include "ui/dialogs/go_to_time_dialog.h"
-#include "ui/export_command.h"
 #include "ui/dialogs/login_dialog.h"
 #include "ui/dialogs/network_options_dialog.h"
 #include "ui/dialogs/options_dialog.h"
 #include "ui/dialogs/save_avi.h"
 #include "ui/dialogs/user_prompts.h"
+#include "ui/export_command.h"
+#include "ui/recording_overview.h"
 
 namespace orvane::ui {
 
@@ -80,275 +81,286 @@ class WindowSaveAviUi final : public SaveAviUi {
 // the network client's thread: a resolver that waits for a server must not freeze the window.
 std::string RecorderAddress(const std::string& typed) { return typed.substr(0, LoginDialog::kMaxAddressLength); }
 
-}  // namespace
+// --- What the commands do. ---
 
-void MainWindow::RunCommand(int id) {
-  const int key = DvrKeyFor(id);
-  if (key >= 0) {
-    engine->SendRemoteKey(key);
+void OpenFile(MainWindow& w) {
+  const QString path = Prompts().AskOpenFile(&w, QStringLiteral("Open"), kOpenFilter);
+  if (path.isEmpty()) return;
+  w.CloseOpenSource();
+  w.OpenRecording(Local8(path));
+}
+
+void OpenDisk(MainWindow& w) {
+  DiskSelectDialog dialog(&w);
+  if (dialog.exec() != QDialog::Accepted) return;
+  w.CloseOpenSource();
+  // An empty path (no drive listed) fails to open without a word.
+  w.OpenRecording(dialog.SelectedPath(), true);
+}
+
+void CloseSource(MainWindow& w) {
+  w.engine->Stop();
+  w.engine->Disconnect();
+  w.engine->Display().Clear();
+  w.positionSlider->SetRange(0, 0, false);
+  w.SetTitleLabel(kTitleLabelText);
+  w.update();
+}
+
+void GoToTime(MainWindow& w) {
+  engine::PlaybackEngine& e = *w.engine;
+  if (!e.IsSourceOpen()) return;
+  stream::FrameTime shown;
+  const bool hasShown = e.GetFrameTime(&shown) != 0;
+  GoToTimeRange range;
+  if (!FindGoToTimeRange(e.Source(), hasShown ? &shown : nullptr, &range)) return;
+  GoToTimeDialog dialog(range, &w);
+  if (dialog.exec() != QDialog::Accepted) return;
+  uint64_t position = 0;
+  if (FindTimePosition(e.Source(), dialog.Time(), &position)) e.Seek(position);
+}
+
+void ToggleAlwaysOnTop(MainWindow& w) {
+  w.alwaysOnTop = !w.alwaysOnTop;
+  // The layout applies the flag and keeps the window where and as large as it is.
+  w.Layout(false, 0, 0);
+}
+
+void Options(MainWindow& w) {
+  engine::PlaybackEngine& e = *w.engine;
+  OptionsValues v;
+  v.showTime = e.GetShowTime();
+  v.captureFolder = FromLocal8(w.captureFolder);
+  v.alwaysOnTop = w.alwaysOnTop ? 1 : 0;
+  v.repeat = e.GetRepeat();
+  v.timeFormat = FromLocal8(e.GetTimeFormat());
+  v.useDirectDraw = e.GetUseDirectDraw();
+  v.presentation = w.videoWindow->PresentationText();
+  OptionsDialog dialog(v, &w);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const OptionsValues& r = dialog.Values();
+  e.SetShowTime(r.showTime);
+  w.alwaysOnTop = r.alwaysOnTop != 0;
+  w.captureFolder = Local8(r.captureFolder);
+  e.SetRepeat(r.repeat);
+  e.SetTimeFormat(Local8(r.timeFormat).c_str());
+  e.SetUseDirectDraw(r.useDirectDraw);
+  w.Layout(false, 0, 0);
+}
+
+void NetworkOptions(MainWindow& w) {
+  engine::PlaybackEngine& e = *w.engine;
+  NetworkOptionsValues v;
+  v.alwaysOnTop = w.alwaysOnTop ? 1 : 0;
+  v.autoReconnect = e.GetAutoReconnect();
+  v.useDirectDraw = e.GetUseDirectDraw();
+  v.presentation = w.videoWindow->PresentationText();
+  v.ddnsAddress = FromLocal8(w.login.ddnsAddress);
+  v.ddnsPort = static_cast<uint32_t>(w.login.ddnsPort);
+  v.recordingFolder = FromLocal8(w.recordingFolder);
+  v.timeoutSeconds = e.GetTimeout() / 1000;
+  v.mouseRemoteMode = net::mouseRemoteMode.load();
+  NetworkOptionsDialog dialog(v, &w);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const NetworkOptionsValues& r = dialog.Values();
+  w.alwaysOnTop = r.alwaysOnTop != 0;
+  e.SetAutoReconnect(r.autoReconnect);
+  e.SetUseDirectDraw(r.useDirectDraw);
+  w.login.ddnsAddress = Local8(r.ddnsAddress);
+  w.login.ddnsPort = static_cast<int>(r.ddnsPort);
+  w.recordingFolder = Local8(r.recordingFolder);
+  e.SetTimeout(r.timeoutSeconds * 1000);
+  w.Layout(false, 0, 0);
+  net::mouseRemoteMode.store(r.mouseRemoteMode);
+}
+
+void About(MainWindow& w) {
+  AboutDialog dialog(&w);
+  dialog.SetPresentation(w.videoWindow->PresentationText());
+  dialog.exec();
+}
+
+// Connect when no session runs (the Login dialog first), disconnect otherwise.
+void ConnectOrDisconnect(MainWindow& w) {
+  engine::PlaybackEngine& e = *w.engine;
+  if (e.HasThread()) {
+    e.Disconnect();
+    w.ShowConnectButton(false);
+    w.statusStrip->update();
     return;
   }
-  switch (id) {
-    case ID_OPEN_FILE: {
-      const QString path = Prompts().AskOpenFile(this, QStringLiteral("Open"), kOpenFilter);
-      if (path.isEmpty()) return;
-      if (engine->IsSourceOpen()) {
-        RunCommand(ID_CLOSE_SOURCE);
-        SetTitleLabel(FromLocal8(engine->GetSourcePath()));
-      }
-      OpenRecording(Local8(path));
-      break;
+  RecorderLogin& login = w.login;
+  LoginValues v;
+  v.directAddress = FromLocal8(login.dvrAddress);
+  v.port = static_cast<uint32_t>(login.dvrPort);
+  v.useDynamicIp = login.useDynamicIp ? 1 : 0;
+  v.dvrName = FromLocal8(login.dvrName);
+  LoginDialog dialog(v, &w);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const LoginValues& r = dialog.Values();
+  login.dvrAddress = Local8(r.addressBox);
+  login.dvrPort = static_cast<int>(r.port);
+  login.useDynamicIp = r.useDynamicIp != 0;
+  login.password = Local8(r.password);
+  login.dvrName = Local8(r.dvrName);
+  {
+    WaitCursor wait;
+    if (!login.useDynamicIp) {
+      e.Connect(RecorderAddress(login.dvrAddress), static_cast<uint16_t>(login.dvrPort), login.password);
+    } else {
+      e.ConnectViaDynamicIp(login.ddnsAddress, static_cast<uint16_t>(login.ddnsPort), login.dvrName, login.password);
     }
-    case ID_OPEN_DISK: {
-      DiskSelectDialog dialog(this);
-      if (dialog.exec() != QDialog::Accepted) return;
-      if (engine->IsSourceOpen()) {
-        RunCommand(ID_CLOSE_SOURCE);
-        SetTitleLabel(FromLocal8(engine->GetSourcePath()));
-      }
-      // An empty path (no drive listed) fails to open without a word.
-      OpenRecording(dialog.SelectedPath(), 1);
-      break;
-    }
-    case ID_CLOSE_SOURCE:
-      engine->Stop();
-      engine->Disconnect();
-      engine->Display().Clear();
-      positionSlider->SetRange(0, 0, false);
-      SetTitleLabel(kTitleLabelText);
-      update();
-      break;
-    case ID_GO_TO_TIME: {
-      GoToTimeRange range;
-      if (!engine->IsSourceOpen() || !FindGoToTimeRange(*engine, &range)) return;
-      GoToTimeDialog dialog(range, this);
-      if (dialog.exec() != QDialog::Accepted) return;
-      SeekToTime(*engine, dialog.Time());
-      break;
-    }
-    case ID_RECORDING_OVERVIEW:
-      ShowRecordingOverview(this, *engine);
-      break;
-    case ID_EXPORT:
-      ShowExportDialog(this, *engine, captureFolder);
-      break;
-    case ID_SHOW_TIME:
-      engine->SetShowTime(engine->GetShowTime() != 0 ? 0 : 1);
-      break;
-    case ID_ALWAYS_ON_TOP:
-      alwaysOnTop = alwaysOnTop != 0 ? 0 : 1;
-      // The layout applies the flag and keeps the window where and as large as it is.
-      Layout(false, 0, 0);
-      break;
-    case ID_PLAY:
-      engine->Play(1.0);
-      break;
-    case ID_PLAY_REVERSE:
-      engine->PlayReverse(1.0);
-      break;
-    case ID_PAUSE:
-      engine->Pause();
-      break;
-    case ID_FAST_FORWARD:
-      engine->FastForward();
-      break;
-    case ID_FAST_REWIND:
-      engine->FastReverse();
-      break;
-    case ID_NEXT_FRAME:
-      engine->StepForward();
-      break;
-    case ID_PREVIOUS_FRAME:
-      engine->StepBackward();
-      break;
-    case ID_NORMAL:
-      showNormal();
-      stateNormal = 1;
-      stateMaximised = 0;
-      break;
-    case ID_MAXIMIZE:
-      restoreRect = geometry();
-      showMaximized();
-      stateMaximised = 1;
-      stateNormal = 0;
-      break;
-    case ID_ASPECT_448:
-      Layout(true, 640, 448);
-      break;
-    case ID_ASPECT_544:
-      Layout(true, 640, 544);
-      break;
-    case IDC_SPLIT_1:
-      engine->SetSplit(1, -1);
-      break;
-    case ID_SPLIT_4:
-      engine->SetSplit(4, -1);
-      break;
-    case ID_SPLIT_9:
-      engine->SetSplit(9, -1);
-      break;
-    case ID_SPLIT_16:
-      engine->SetSplit(16, -1);
-      break;
-    case ID_OPTIONS: {
-      OptionsValues v;
-      v.showTime = engine->GetShowTime();
-      v.captureFolder = FromLocal8(captureFolder);
-      v.alwaysOnTop = alwaysOnTop;
-      v.repeat = engine->GetRepeat();
-      v.timeFormat = FromLocal8(engine->GetTimeFormat());
-      v.useDirectDraw = engine->GetUseDirectDraw();
-      v.presentation = videoWindow->PresentationText();
-      OptionsDialog dialog(v, this);
-      if (dialog.exec() != QDialog::Accepted) return;
-      const OptionsValues& r = dialog.Values();
-      engine->SetShowTime(r.showTime);
-      alwaysOnTop = r.alwaysOnTop;
-      captureFolder = Local8(r.captureFolder);
-      engine->SetRepeat(r.repeat);
-      engine->SetTimeFormat(Local8(r.timeFormat).c_str());
-      engine->SetUseDirectDraw(r.useDirectDraw);
-      Layout(false, 0, 0);
-      break;
-    }
-    case ID_NETWORK_OPTIONS: {
-      NetworkOptionsValues v;
-      v.alwaysOnTop = alwaysOnTop;
-      v.autoReconnect = engine->GetAutoReconnect();
-      v.useDirectDraw = engine->GetUseDirectDraw();
-      v.presentation = videoWindow->PresentationText();
-      v.ddnsAddress = FromLocal8(ddnsAddress);
-      v.ddnsPort = static_cast<uint32_t>(ddnsPort);
-      v.recordingFolder = FromLocal8(recordingFolder);
-      v.timeoutSeconds = engine->GetTimeout() / 1000;
-      v.mouseRemoteMode = net::mouseRemoteMode.load();
-      NetworkOptionsDialog dialog(v, this);
-      if (dialog.exec() != QDialog::Accepted) return;
-      const NetworkOptionsValues& r = dialog.Values();
-      alwaysOnTop = r.alwaysOnTop;
-      engine->SetAutoReconnect(r.autoReconnect);
-      engine->SetUseDirectDraw(r.useDirectDraw);
-      ddnsAddress = Local8(r.ddnsAddress);
-      ddnsPort = static_cast<int>(r.ddnsPort);
-      recordingFolder = Local8(r.recordingFolder);
-      engine->SetTimeout(r.timeoutSeconds * 1000);
-      Layout(false, 0, 0);
-      net::mouseRemoteMode.store(r.mouseRemoteMode);
-      break;
-    }
-    case ID_APP_ABOUT: {
-      AboutDialog dialog(this);
-      dialog.SetPresentation(videoWindow->PresentationText());
-      dialog.exec();
-      break;
-    }
-    case ID_CONNECT: {
-      auto* button = Button(ID_CONNECT);
-      if (engine->HasThread()) {
-        engine->Disconnect();
-        button->SetBitmap(kConnectBitmap, true);
-        button->SetTooltip(QStringLiteral("Connect"));
-        button->update();
-        statusStrip->update();
-        break;
-      }
-      LoginValues v;
-      v.directAddress = FromLocal8(dvrAddress);
-      v.port = static_cast<uint32_t>(dvrPort);
-      v.useDynamicIp = useDynamicIp;
-      v.dvrName = FromLocal8(dvrName);
-      LoginDialog dialog(v, this);
-      if (dialog.exec() != QDialog::Accepted) return;
-      const LoginValues& r = dialog.Values();
-      dvrAddress = Local8(r.addressBox);
-      dvrPort = static_cast<int>(r.port);
-      useDynamicIp = r.useDynamicIp;
-      password = Local8(r.password);
-      dvrName = Local8(r.dvrName);
-      {
-        WaitCursor wait;
-        if (useDynamicIp == 0) {
-          engine->Connect(RecorderAddress(dvrAddress), static_cast<uint16_t>(dvrPort), 0, password);
-        } else {
-          engine->ConnectViaDynamicIp(ddnsAddress, static_cast<uint16_t>(ddnsPort), dvrName, password);
-        }
-        button->SetBitmap(kDisconnectBitmap, true);
-        button->SetTooltip(QStringLiteral("Disconnect"));
-        button->update();
-      }
-      statusStrip->update();
-      break;
-    }
-    case ID_START_LOCAL_RECORDING: {
-      const std::string path = JoinFolderAndName(recordingFolder, LocalRecordingName(LocalTimeNow()));
-      CreateFolderOneLevel(recordingFolder);
-      std::string error;
-      if (engine->StartRecording(path, &error) == 0) {
-        Prompts().Warn(this, FromLocal8("Cannot start the local recording " + path + ": " + error + "."));
-      } else {
-        watchedRecording = true;
-      }
-      UpdateCommandStates();
-      break;
-    }
-    case ID_STOP_LOCAL_RECORDING:
-      watchedRecording = false;
-      engine->StopRecording();
-      UpdateCommandStates();
-      break;
-    case IDC_STILL_CAPTURE: {
-      const std::string path = JoinFolderAndName(captureFolder, StillCaptureName(LocalTimeNow()));
-      bool saved = false;
-      int error = 0;
-      {
-        WaitCursor wait;
-        CreateFolderOneLevel(captureFolder);
-        errno = 0;
-        saved = engine->CaptureStill(path);
-        error = errno != 0 ? errno : EIO;
-      }
-      if (!saved) Prompts().Warn(this, FromLocal8("Cannot save the still picture " + path + ": " + std::strerror(error) + "."));
-      break;
-    }
-    case IDC_SAVE_AVI: {
-      WindowSaveAviUi ui(*this);
-      // The writer asks for the compressor while it opens the file, inside this call.
-      DialogCompressorChooser chooser(this);
-      engine->AviWriter().SetCompressorChooser(&chooser);
-      SaveAvi(*engine, ui).OnSaveAvi();
-      engine->AviWriter().SetCompressorChooser(nullptr);
-      break;
-    }
-    case ID_MUTE:
-      engine->SetMute(engine->GetMute() != 0 ? 0 : 1);
-      Button(ID_MUTE)->SetCheck(engine->GetMute() != 0);
-      break;
-    default:
-      break;
+    w.ShowConnectButton(true);
+  }
+  w.statusStrip->update();
+}
+
+void StartLocalRecording(MainWindow& w) {
+  const std::string path = JoinFolderAndName(w.recordingFolder, LocalRecordingName(LocalTimeNow()));
+  CreateFolderOneLevel(w.recordingFolder);
+  std::string error;
+  if (w.engine->StartRecording(path, &error) == 0) {
+    Prompts().Warn(&w, FromLocal8("Cannot start the local recording " + path + ": " + error + "."));
+  } else {
+    w.watchedRecording = true;
   }
 }
 
-void MainWindow::WatchWrites() {
-  // A local recording that ended without the user: a write failed. What reached the disk
-  // before plays; a recording that wrote nothing left no file.
-  if (watchedRecording && engine->IsRecording() == 0) {
-    watchedRecording = false;
-    UpdateCommandStates();
-    const stream::RecordingWriter& recorder = engine->Recorder();
-    if (recorder.WriteFailed()) {
-      std::error_code ec;
-      const std::string path = recorder.Path();
-      const bool kept = std::filesystem::exists(path, ec);
-      Prompts().Warn(this, FromLocal8("The local recording " + path + " stopped: " + recorder.FailureReason() +
-                                      (kept ? ". What was recorded until then is kept." : ". Nothing was recorded.")));
-    }
+void StopLocalRecording(MainWindow& w) {
+  w.watchedRecording = false;
+  w.engine->StopRecording();
+}
+
+void StillCapture(MainWindow& w) {
+  const std::string path = JoinFolderAndName(w.captureFolder, StillCaptureName(LocalTimeNow()));
+  bool saved = false;
+  int error = 0;
+  {
+    WaitCursor wait;
+    CreateFolderOneLevel(w.captureFolder);
+    errno = 0;
+    saved = w.engine->CaptureStill(path);
+    error = errno != 0 ? errno : EIO;
   }
-  // An AVI capture whose file refused a write stops now rather than filling the disk with
-  // frames that are lost anyway.
-  if (engine->captureActive.load() != 0 && engine->AviWriter().GetFailure() != 0) {
-    WindowSaveAviUi ui(*this);
-    SaveAvi(*engine, ui).StopIfFailed();
+  if (!saved) Prompts().Warn(&w, FromLocal8("Cannot save the still picture " + path + ": " + std::strerror(error) + "."));
+}
+
+void SaveAviButton(MainWindow& w) {
+  WindowSaveAviUi ui(w);
+  // The writer asks for the compressor while it opens the file, inside this call.
+  DialogCompressorChooser chooser(&w);
+  w.engine->AviWriter().SetCompressorChooser(&chooser);
+  SaveAvi(*w.engine, ui).OnSaveAvi();
+  w.engine->AviWriter().SetCompressorChooser(nullptr);
+}
+
+void ToggleMute(MainWindow& w) {
+  w.engine->SetMute(w.engine->GetMute() != 0 ? 0 : 1);
+  w.Button(ID_MUTE)->SetCheck(w.engine->GetMute() != 0);
+}
+
+template <int kSplit>
+void Split(MainWindow& w) {
+  w.engine->SetSplit(kSplit, -1);
+}
+
+using namespace rules;
+
+// Every command, in the order of the ids. Texts are the menu items' texts.
+const Command kCommands[] = {
+    {ID_APP_ABOUT, "&About Viewer\tF10", About, nullptr, "F10"},
+    {ID_SHOW_TIME, "Show &Time",
+     [](MainWindow& w) { w.engine->SetShowTime(w.engine->GetShowTime() != 0 ? 0 : 1); }, ShowTimeChecked},
+    {ID_NORMAL, "Normal", [](MainWindow& w) { w.Restore(); }, NormalChecked, "Ctrl+F"},
+    {ID_OPEN_FILE, "&Open File...\tCtrl+O", OpenFile, nullptr, "Ctrl+O"},
+    {ID_EXIT, "E&xit\tAlt+F4", [](MainWindow& w) { w.ShutDown(); }, nullptr},
+    {ID_MUTE, nullptr, ToggleMute, MuteChecked},
+    {ID_PLAY, "Play", [](MainWindow& w) { w.engine->Play(1.0); }, WhenPlaybackRuns},
+    {ID_PAUSE, "Pause", [](MainWindow& w) { w.engine->Pause(); }, WhenPlaybackRuns, "Ctrl+P"},
+    {ID_FAST_FORWARD, "Fast Forward", [](MainWindow& w) { w.engine->FastForward(); }, WhenPlaybackRuns},
+    {ID_FAST_REWIND, "Fast Rewind", [](MainWindow& w) { w.engine->FastReverse(); }, WhenPlaybackRuns},
+    {ID_NEXT_FRAME, "Next Frame", [](MainWindow& w) { w.engine->StepForward(); }, WhenPlaybackRuns, "Ctrl+N"},
+    {ID_PREVIOUS_FRAME, "Previous Frame", [](MainWindow& w) { w.engine->StepBackward(); }, WhenPlaybackRuns,
+     "Ctrl+V"},
+    {ID_SPLIT_4, "Split 4", Split<4>, nullptr},
+    {ID_SPLIT_9, "Split 9", Split<9>, nullptr},
+    {ID_SPLIT_16, "Split 16", Split<16>, nullptr},
+    {ID_OPTIONS, "O&ptions...", Options, nullptr},
+    {ID_PLAY_REVERSE, "Play Reverse", [](MainWindow& w) { w.engine->PlayReverse(1.0); }, WhenPlaybackRuns},
+    {ID_ALWAYS_ON_TOP, "Always on top", ToggleAlwaysOnTop, AlwaysOnTopChecked},
+    {ID_ASPECT_448, "640 x 448", [](MainWindow& w) { w.Layout(true, 640, 448); }, Aspect448Checked},
+    {ID_ASPECT_544, "640 x 544", [](MainWindow& w) { w.Layout(true, 640, 544); }, Aspect544Checked},
+    {ID_MAXIMIZE, "Maximize", [](MainWindow& w) { w.Maximise(); }, MaximisedChecked},
+    {ID_CLOSE_SOURCE, "Close", CloseSource, WhenSourceOpen, "Ctrl+C"},
+    {ID_OPEN_DISK, "Open &Disk...", OpenDisk, nullptr},
+    {ID_CONNECT, "&Connect...", ConnectOrDisconnect, nullptr},
+    {ID_DVR_PAUSE, "Pause", nullptr, WhenConnected, nullptr, 9},
+    {ID_DVR_REWIND, "Rewind", nullptr, WhenConnected, nullptr, 7},
+    {ID_DVR_PLAY, "Play", nullptr, WhenConnected, nullptr, 11},
+    {ID_DVR_FAST_FORWARD, "Fast Forward", nullptr, WhenConnected, nullptr, 10},
+    {ID_DVR_STOP, "Stop", nullptr, WhenConnected, nullptr, 8},
+    {ID_DVR_RECORD, "Record", nullptr, WhenConnected, nullptr, 6},
+    {ID_DVR_SPLIT_16, "Split 16", nullptr, WhenConnected, nullptr, 132},
+    {ID_DVR_CHANNEL_1, "Channel 1", nullptr, WhenConnected, nullptr, 1},
+    {ID_DVR_CHANNEL_9, "Channel 9", nullptr, WhenConnected, nullptr, 2},
+    {ID_DVR_SPLIT_4, "Split 4", nullptr, WhenConnected, nullptr, 3},
+    {ID_DVR_SPLIT_9, "Split 9", nullptr, WhenConnected, nullptr, 4},
+    {ID_DVR_MENU, "Menu", nullptr, WhenConnected, nullptr, 12},
+    {ID_DVR_UP, "Up", nullptr, WhenConnected, nullptr, 13},
+    {ID_DVR_DOWN, "Down", nullptr, WhenConnected, nullptr, 14},
+    {ID_DVR_SELECT, "Select", nullptr, WhenConnected, nullptr, 15},
+    {ID_MODE_PLAYER, "Player(&P)", [](MainWindow& w) { w.EnterPlayerMode(); }, PlayerModeChecked},
+    {ID_MODE_CLIENT, "Client(&L)", [](MainWindow& w) { w.EnterClientMode(); }, ClientModeChecked},
+    {ID_NETWORK_OPTIONS, "O&ptions...", NetworkOptions, nullptr},
+    {ID_START_LOCAL_RECORDING, "Start Local Recording", StartLocalRecording, WhenConnectedAndNotRecording},
+    {ID_STOP_LOCAL_RECORDING, "Stop Local Recording", StopLocalRecording, WhenRecording},
+    {ID_GO_TO_TIME, "&Go to Time...\tCtrl+G", GoToTime, WhenSourcePlaying, "Ctrl+G"},
+    // The overview surveys the open source; like Go to Time it needs one.
+    {ID_RECORDING_OVERVIEW, "Recording &Overview...\tCtrl+T", [](MainWindow& w) { ShowRecordingOverview(&w, *w.engine); },
+     WhenSourcePlaying, "Ctrl+T"},
+    // A span of several channels as evidence, from the open source.
+    {ID_EXPORT, "&Export...\tCtrl+E", [](MainWindow& w) { ShowExportDialog(&w, *w.engine, w.captureFolder); },
+     WhenSourcePlaying, "Ctrl+E"},
+    // Buttons of their own.
+    {IDC_STILL_CAPTURE, nullptr, StillCapture, nullptr},
+    {IDC_SAVE_AVI, nullptr, SaveAviButton, nullptr},
+    // The state stays as it is.
+    {IDC_MINIMIZE, nullptr, [](MainWindow& w) { w.showMinimized(); }, nullptr},
+    {IDC_CLOSE, nullptr, [](MainWindow& w) { w.ShutDown(); }, nullptr},
+    {ID_WINDOW_ICON_DOUBLE_CLICK, nullptr, [](MainWindow& w) { w.ShutDown(); }, nullptr},
+    {IDC_SPLIT_1, "Split 1", Split<1>, nullptr},
+};
+
+}  // namespace
+
+std::span<const Command> CommandTable() { return kCommands; }
+
+const Command* FindCommand(int id) {
+  const auto it = std::find_if(std::begin(kCommands), std::end(kCommands), [id](const Command& c) { return c.id == id; });
+  return it != std::end(kCommands) ? &*it : nullptr;
+}
+
+CommandState RuleFor(int id, const CommandContext& c) {
+  const Command* command = FindCommand(id);
+  return command != nullptr && command->rule != nullptr ? command->rule(c) : CommandState{};
+}
+
+void MainWindow::OnCommand(int id) {
+  const Command* command = FindCommand(id);
+  if (command == nullptr) return;  // a control's own id: Enter, the icon's single click, ...
+  if (command->dvrKey >= 0) {
+    engine->SendRemoteKey(command->dvrKey);
+  } else {
+    command->run(*this);
   }
+  if (!ended) UpdateCommandStates();
+}
+
+void MainWindow::ShowConnectButton(bool sessionRuns) {
+  auto* button = Button(ID_CONNECT);
+  button->SetBitmap(sessionRuns ? kDisconnectBitmap : kConnectBitmap, true);
+  button->SetTooltip(sessionRuns ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
+  button->update();
 }
 
 namespace {
@@ -358,13 +370,13 @@ CommandContext ContextOf(const MainWindow& w) {
   c.mode = e.GetMode();
   c.sourceOpen = e.IsSourceOpen();
   c.playState = e.GetState();
-  c.connected = e.IsConnected();
-  c.recording = e.IsRecording();
-  c.showTime = e.GetShowTime();
+  c.connected = e.IsConnected() != 0;
+  c.recording = e.IsRecording() != 0;
+  c.showTime = e.GetShowTime() != 0;
   c.alwaysOnTop = w.alwaysOnTop;
-  c.mute = e.GetMute();
-  c.normal = w.stateNormal != 0;
-  c.maximised = w.stateMaximised != 0;
+  c.mute = e.GetMute() != 0;
+  c.normal = w.windowState == WindowState::Normal;
+  c.maximised = w.windowState == WindowState::Maximised;
   c.videoWidth = w.videoRect.right - w.videoRect.left;
   c.videoHeight = w.videoRect.bottom - w.videoRect.top;
   return c;
@@ -397,28 +409,22 @@ void MainWindow::UpdateMenuStates(QMenu* menu) {
     action->setCheckable(s.checked >= 0);
     if (s.checked >= 0) action->setChecked(s.checked != 0);
   }
-  if (connectAction != nullptr)
+  if (QAction* connectAction = Action(ID_CONNECT))
     connectAction->setText(engine->HasThread() ? QStringLiteral("Disconnect") : QStringLiteral("&Connect..."));
 }
 
 void MainWindow::OnWindowMessage(uint32_t message, intptr_t wParam, intptr_t lParam) {
-  const auto resetConnectButton = [this] {
-    auto* button = Button(ID_CONNECT);
-    button->SetBitmap(kConnectBitmap, true);
-    button->SetTooltip(QStringLiteral("Connect"));
-    button->update();
-  };
   switch (message) {
-    case platform::MSG_SLIDER_TRACK:
+    case skin::MSG_SLIDER_TRACK:
       if (wParam == IDC_VOLUME_SLIDER) {
         engine->SetVolume(static_cast<uint16_t>(lParam));
       } else if (wParam == IDC_POSITION_SLIDER) {
         // Only dragging the thumb seeks; keys on the slider move the thumb alone.
         const uint64_t block = static_cast<uint64_t>(lParam);
-        if (block != engine->GetPosition() / 4096) engine->Seek(block * 4096);
+        if (block != engine->GetPosition() / stream::kBlockSize) engine->Seek(block * stream::kBlockSize);
       }
       break;
-    case platform::MSG_SLIDER_SET:
+    case skin::MSG_SLIDER_SET:
       if (wParam == IDC_VOLUME_SLIDER) engine->SetVolume(static_cast<uint16_t>(lParam));
       break;
     case platform::MSG_SERVER_CLOSED:
@@ -426,7 +432,7 @@ void MainWindow::OnWindowMessage(uint32_t message, intptr_t wParam, intptr_t lPa
       // still runs until it is disconnected here, once.
       if (engine->HasThread() && engine->GetMode() == engine::kModeClient) {
         engine->Disconnect();
-        resetConnectButton();
+        ShowConnectButton(false);
         statusStrip->update();
         Prompts().Inform(this, QStringLiteral("Disconnected by server."));
       }
@@ -435,11 +441,11 @@ void MainWindow::OnWindowMessage(uint32_t message, intptr_t wParam, intptr_t lPa
       // A rejection that arrives after the user disconnected has nothing left to end.
       if (engine->HasThread() && engine->GetMode() == engine::kModeClient) {
         engine->Disconnect();
-        resetConnectButton();
+        ShowConnectButton(false);
         // The message says why: only a refused password is "Incorrect password.".
         const auto failure = static_cast<net::LoginFailure>(wParam);
-        const std::string name =
-            failure == net::LoginFailure::kServiceNameNotFound ? ddnsAddress : RecorderAddress(dvrAddress);
+        const std::string name = failure == net::LoginFailure::kServiceNameNotFound ? login.ddnsAddress
+                                                                                  : RecorderAddress(login.dvrAddress);
         Prompts().Inform(this, FromLocal8(net::LoginFailureMessage(failure, static_cast<int>(lParam), name)));
       }
       break;
@@ -451,6 +457,29 @@ void MainWindow::OnWindowMessage(uint32_t message, intptr_t wParam, intptr_t lPa
     }
     default:
       break;  // MSG_DVR_STATUS: nothing to do
+  }
+}
+
+void MainWindow::WatchWrites() {
+  // A local recording that ended without the user: a write failed. What reached the disk
+  // before plays; a recording that wrote nothing left no file.
+  if (watchedRecording && engine->IsRecording() == 0) {
+    watchedRecording = false;
+    UpdateCommandStates();
+    const stream::RecordingWriter& recorder = engine->Recorder();
+    if (recorder.WriteFailed()) {
+      std::error_code ec;
+      const std::string path = recorder.Path();
+      const bool kept = std::filesystem::exists(path, ec);
+      Prompts().Warn(this, FromLocal8("The local recording " + path + " stopped: " + recorder.FailureReason() +
+                                      (kept ? ". What was recorded until then is kept." : ". Nothing was recorded.")));
+    }
+  }
+  // An AVI capture whose file refused a write stops now rather than filling the disk with
+  // frames that are lost anyway.
+  if (engine->captureActive.load() != 0 && engine->AviWriter().GetFailure() != 0) {
+    WindowSaveAviUi ui(*this);
+    SaveAvi(*engine, ui).StopIfFailed();
   }
 }
 

@@ -1,11 +1,13 @@
-// The main window's three timers: 3 (1000 ms) lays out after size changes, 4 (300 ms) and
-// 5 (40 ms) forward the last key to a connected recorder and keep the status strip and the
-// position slider current; 5 also paces an AVI capture of the live stream. The first tick of
-// any of them completes a connection asked for on the command line.
-#include "engine/playback_engine.h"
-
+// The main window's three timers, named by what their ticks do:
+//   layout (1000 ms)  lays the window out after the window system changed its size;
+//   status (300 ms)   forwards the last key to a connected recorder, keeps the status strip
+//                     and the position slider current, and sets the buttons' states;
+//   AVI (40 ms)       does the status work as well, and paces an AVI capture of the live
+//                     stream at low speed.
+// The first tick of any of them completes a connection asked for on the command line.
 #include "ui/main_window.h"
 
+#include "engine/playback_engine.h"
 #include "ui/application.h"
 #include "ui/command_ids.h"
 #include "ui/key_codes.h"
@@ -13,29 +15,50 @@
 
 namespace orvane::ui {
 
-void MainWindow::OnTimer(int id) {
+namespace {
+constexpr int kLayoutIntervalMs = 1000;
+constexpr int kStatusIntervalMs = 300;
+constexpr int kAviIntervalMs = 40;
+}  // namespace
+
+void MainWindow::StartTimers() {
+  connect(&layoutTimer_, &QTimer::timeout, this, [this] { OnLayoutTick(); });
+  connect(&statusTimer_, &QTimer::timeout, this, [this] { OnStatusTick(); });
+  connect(&aviTimer_, &QTimer::timeout, this, [this] { OnAviTick(); });
+  layoutTimer_.start(kLayoutIntervalMs);
+  statusTimer_.start(kStatusIntervalMs);
+  aviTimer_.start(kAviIntervalMs);
+}
+
+void MainWindow::OnLayoutTick() {
   if (ended) return;
   if (cmdLineConnectPending) CommandLineConnect();
-  if (id == 3) {
-    if (relayoutPending) {
-      relayoutPending = 0;
-      Layout(false, 0, 0);
-    }
-    return;
+  if (relayoutPending_) {
+    relayoutPending_ = false;
+    Layout(false, 0, 0);
   }
-  UpdateStatus(id == 5);
+}
+
+void MainWindow::OnStatusTick() {
+  if (ended) return;
+  if (cmdLineConnectPending) CommandLineConnect();
+  UpdateStatus(false);
+  WatchWrites();
   // The buttons follow the engine's state, as on every idle moment.
-  if (id == 4) {
-    WatchWrites();
-    UpdateCommandStates();
-  }
+  UpdateCommandStates();
+}
+
+void MainWindow::OnAviTick() {
+  if (ended) return;
+  if (cmdLineConnectPending) CommandLineConnect();
+  UpdateStatus(true);
 }
 
 void MainWindow::CommandLineConnect() {
   cmdLineConnectPending = false;
   if (Mode() != engine::kModeClient) EnterClientMode();
-  dvrAddress = cmdLineAddress;
-  dvrPort = LeadingNumber(cmdLinePort);
+  login.dvrAddress = cmdLineAddress;
+  login.dvrPort = LeadingNumber(cmdLinePort);
   OnCommand(ID_CONNECT);
 }
 
@@ -60,17 +83,18 @@ void MainWindow::UpdateStatus(bool aviTick) {
   statusStrip->SetPlayState(state);
   // 4. Position and time, in Player mode.
   if (engine->GetMode() == engine::kModePlayer) {
-    positionSlider->SetPosition(static_cast<int>(engine->GetPosition() / 4096));
+    positionSlider->SetPosition(static_cast<int>(engine->GetPosition() / stream::kBlockSize));
     stream::FrameTime t{};
     const QString timeText = engine->GetFrameTime(&t) != 0
-                                 ? QString::fromStdString(TimeText(t, engine->GetTimeFormat()))
+                                 ? QString::fromStdString(stream::FrameTimeText(t, engine->GetTimeFormat()))
                                  : QStringLiteral(" ");
     positionSlider->SetTooltip(timeText);
     statusStrip->SetTexts(stateText, timeText);
     statusStrip->update();
   }
-  // 5. The live AVI capture at low speed writes one picture per 40 ms tick.
-  if (aviTick && engine->captureActive.load() != 0 && engine->lowSpeedAnswer.load() == 6) engine->aviTickEvent.Set();
+  // 5. The live AVI capture at low speed writes one picture per AVI tick.
+  if (aviTick && engine->captureActive.load() != 0 && engine->lowSpeedAnswer.load() == avi::LowSpeedAnswer::Yes)
+    engine->aviTickEvent.Set();
 }
 
 }  // namespace orvane::ui

@@ -191,7 +191,8 @@ void RecordingOverview::ShowSurvey() {
 void RecordingOverview::GoTo(int channel, uint32_t time) {
   stream::FrameTime t;
   stream::BlockTimeToFrameTime(time, &t);
-  if (!SeekToTime(engine_, t)) return;
+  uint64_t position = 0;
+  if (!FindTimePosition(engine_.Source(), t, &position) || engine_.Seek(position) == 0) return;
   int split = 0, page = 0;
   engine_.GetSplit(&split, &page);
   if (split > 1 && split < evidence::kSurveyChannels && channel / split != page) engine_.SetSplit(split, channel / split);

@@ -350,8 +350,12 @@ TEST(AviWriterFile, EveryOfferedCompressorMakesAFileFfmpegReads) {
 TEST(AviWriterFile, ChosenQualityReachesTheEncoder) {
   FfmpegTools tools;
   SKIP_WITHOUT_FFMPEG(tools);
+  std::string missing;
   for (const char* name : {kCompressorMjpeg, kCompressorMpeg4, kCompressorH264}) {
-    if (!FindCompressor(name)) continue;
+    if (!FindCompressor(name)) {
+      missing += std::string(" ") + name;
+      continue;
+    }
     SCOPED_TRACE(name);
     std::mt19937 rng(2);
     const Frame frame = RandomFrame(64, 64, rng);
@@ -372,6 +376,8 @@ TEST(AviWriterFile, ChosenQualityReachesTheEncoder) {
     }
     EXPECT_LT(bytes[0] * 3, bytes[1]);
   }
+  // The encoders that were there are checked above; the absent ones are said, not passed over.
+  if (!missing.empty()) GTEST_SKIP() << "this FFmpeg has no encoder for:" << missing;
 }
 
 struct RoundTrip {

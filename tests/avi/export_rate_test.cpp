@@ -20,9 +20,9 @@ TEST(ExportRate, PlayerAndClient) {
   };
   for (const auto& c : player)
     EXPECT_EQ(PlayerExportRate(c.mask, c.height, c.format, c.gap), c.rate) << c.mask << " " << c.height;
-  EXPECT_EQ(ClientExportRate(224, 7), 30);
-  EXPECT_EQ(ClientExportRate(224, 6), 25);
-  EXPECT_EQ(ClientExportRate(272, 7), 25);
+  EXPECT_EQ(ClientExportRate(224, LowSpeedAnswer::No), 30);
+  EXPECT_EQ(ClientExportRate(224, LowSpeedAnswer::Yes), 25);
+  EXPECT_EQ(ClientExportRate(272, LowSpeedAnswer::No), 25);
 }
 
 }  // namespace

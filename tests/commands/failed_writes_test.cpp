@@ -159,8 +159,7 @@ class FailedWrites : public ::testing::Test {
     for (QAction* a : w->clientMenu->actions())
       if (a->menu() != nullptr) menus.push_back(a->menu());
     for (QMenu* menu : menus)
-      for (auto [it, end] = w->menuActions.equal_range(id); it != end; ++it)
-        if (menu->actions().contains(it->second)) return it->second;
+      if (menu->actions().contains(w->Action(id))) return w->Action(id);
     ADD_FAILURE() << "no menu item " << id;
     static QAction none;
     return &none;
@@ -314,19 +313,19 @@ TEST_F(FailedWrites, ARecordingThatDoesNotOpenLeavesTheTitleEmptyOfTheOldOne) {
 // Settings that cannot be written at exit: the file stays as it was and standard error says so.
 TEST_F(FailedWrites, SettingsThatCannotBeSavedSaySoOnStandardError) {
   // The settings file's place is taken by a folder.
-  fs::create_directories(w->settingsPath);
+  fs::create_directories(w->SettingsPath());
   testing::internal::CaptureStderr();
   w->SaveSettings();
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find(w->settingsPath), std::string::npos) << said;
+  EXPECT_NE(said.find(w->SettingsPath()), std::string::npos) << said;
   EXPECT_NE(said.find("cannot save the settings"), std::string::npos) << said;
-  EXPECT_TRUE(fs::is_directory(w->settingsPath));
-  fs::remove(w->settingsPath);
+  EXPECT_TRUE(fs::is_directory(w->SettingsPath()));
+  fs::remove(w->SettingsPath());
   // Where it can be written, nothing is said.
   testing::internal::CaptureStderr();
   w->SaveSettings();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_TRUE(fs::is_regular_file(w->settingsPath));
+  EXPECT_TRUE(fs::is_regular_file(w->SettingsPath()));
 }
 
 }  // namespace

@@ -95,12 +95,10 @@ class Commands : public ::testing::Test {
   }
   QAction* MenuAction(QMenu* menu, int id) {
     w->UpdateMenuStates(menu);
-    for (auto [it, end] = w->menuActions.equal_range(id); it != end; ++it)
-      if (menu->actions().contains(it->second)) return it->second;
+    QAction* action = w->Action(id);
+    if (menu->actions().contains(action)) return action;
     for (QAction* a : menu->actions())
-      if (a->menu() != nullptr)
-        for (auto [it, end] = w->menuActions.equal_range(id); it != end; ++it)
-          if (a->menu()->actions().contains(it->second)) return it->second;
+      if (a->menu() != nullptr && a->menu()->actions().contains(action)) return action;
     return nullptr;
   }
   bool ButtonEnabled(int id) { return w->Button(id)->isEnabled(); }
@@ -186,14 +184,14 @@ TEST_F(Commands, ClientLoginKeysRecordingAndDisconnect) {
   for (int id : {ID_DVR_PLAY, ID_DVR_MENU, ID_DVR_SPLIT_16}) EXPECT_FALSE(ButtonEnabled(id)) << id;
   EXPECT_FALSE(MenuAction(w->clientMenu, ID_START_LOCAL_RECORDING)->isEnabled());
   EXPECT_FALSE(MenuAction(w->clientMenu, ID_STOP_LOCAL_RECORDING)->isEnabled());
-  EXPECT_EQ(w->connectAction->text(), "&Connect...");
+  EXPECT_EQ(w->Action(ID_CONNECT)->text(), "&Connect...");
 
   Login(sim, "secret");
-  EXPECT_EQ(w->dvrAddress, "localhost") << "the address as the user typed it";
+  EXPECT_EQ(w->login.dvrAddress, "localhost") << "the address as the user typed it";
   EXPECT_EQ(w->Button(ID_CONNECT)->toolTip(), "Disconnect");
   ASSERT_TRUE(Until([&] { return w->engine->IsConnected() != 0; }));
   MenuAction(w->clientMenu, ID_CONNECT);
-  EXPECT_EQ(w->connectAction->text(), "Disconnect");
+  EXPECT_EQ(w->Action(ID_CONNECT)->text(), "Disconnect");
   ASSERT_TRUE(Until([&] { return ButtonEnabled(ID_DVR_PLAY); })) << "buttons follow on the timer";
   EXPECT_TRUE(MenuAction(w->clientMenu, ID_START_LOCAL_RECORDING)->isEnabled());
 
@@ -227,7 +225,7 @@ TEST_F(Commands, ClientLoginKeysRecordingAndDisconnect) {
   EXPECT_EQ(w->engine->IsConnected(), 0);
   EXPECT_EQ(w->Button(ID_CONNECT)->toolTip(), "Connect");
   MenuAction(w->clientMenu, ID_CONNECT);
-  EXPECT_EQ(w->connectAction->text(), "&Connect...");
+  EXPECT_EQ(w->Action(ID_CONNECT)->text(), "&Connect...");
   std::vector<std::string> sent;
   for (const auto& line : sim.LinesUntil("disconnect\t"))
     if (line.rfind("key\t", 0) == 0) sent.push_back(line.substr(line.rfind('\t') + 1));
@@ -246,7 +244,7 @@ TEST_F(Commands, AWrongPasswordIsReportedOnceAndTheButtonReturns) {
   EXPECT_EQ(w->Button(ID_CONNECT)->toolTip(), "Connect");
   EXPECT_FALSE(w->engine->HasThread());
   MenuAction(w->clientMenu, ID_CONNECT);
-  EXPECT_EQ(w->connectAction->text(), "&Connect...");
+  EXPECT_EQ(w->Action(ID_CONNECT)->text(), "&Connect...");
 }
 
 // Each way a login can fail has its own message; only a refused password reads "Incorrect
@@ -332,10 +330,10 @@ TEST_F(Commands, TheSliderSeeksOnlyWhileDragged) {
   w->OnCommand(ID_PAUSE);
   ASSERT_TRUE(Until([&] { return w->engine->GetState() == engine::kStatePaused; }));
   const uint64_t target = (w->engine->GetSize() / 4096) / 2;
-  skin::WindowMessageEvent::Post(w.get(), platform::MSG_SLIDER_SET, IDC_POSITION_SLIDER, static_cast<intptr_t>(target));
+  skin::WindowMessageEvent::Post(w.get(), skin::MSG_SLIDER_SET, IDC_POSITION_SLIDER, static_cast<intptr_t>(target));
   Until([] { return false; }, 300);
   EXPECT_LT(w->engine->GetPosition() / 4096, target / 2 + 2) << "a key on the slider does not seek";
-  skin::WindowMessageEvent::Post(w.get(), platform::MSG_SLIDER_TRACK, IDC_POSITION_SLIDER,
+  skin::WindowMessageEvent::Post(w.get(), skin::MSG_SLIDER_TRACK, IDC_POSITION_SLIDER,
                                  static_cast<intptr_t>(target));
   EXPECT_TRUE(Until([&] { return w->engine->GetPosition() / 4096 >= target; })) << "dragging seeks";
 }
@@ -461,7 +459,7 @@ TEST_F(Commands, LiveSaveAviAsksAboutTheLineSpeed) {
   ASSERT_EQ(w->engine->captureActive.load(), 1);
   ASSERT_TRUE(Until([&] { return w->engine->AviWriter().GetVideoFrames() >= 5; }));
   Click(IDC_SAVE_AVI);
-  EXPECT_EQ(w->engine->lowSpeedAnswer.load(), 7);
+  EXPECT_EQ(w->engine->lowSpeedAnswer.load(), avi::LowSpeedAnswer::No);
   const auto streams = ffmpeg.Streams(dir.File("live.avi"));
   ASSERT_EQ(streams.size(), 2u);
   EXPECT_EQ(streams[0].at("r_frame_rate"), "30/1");

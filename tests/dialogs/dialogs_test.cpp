@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -44,12 +45,16 @@ QPushButton* Ok(QDialog& d) {
   return nullptr;
 }
 
-TEST_F(Dialogs, AboutShowsTheVersions) {
+TEST_F(Dialogs, AboutShowsOneVersionInItsThreeForms) {
   AboutDialog about;
   EXPECT_EQ(about.windowTitle(), "About Viewer");
-  EXPECT_EQ(about.findChild<QLabel*>("1717")->text(), "Orvane Viewer 2.81");
-  EXPECT_EQ(about.findChild<QLabel*>("1661")->text(), "2.8.1.0");
-  EXPECT_EQ(about.findChild<QLabel*>("1662")->text(), "2.81");
+  // "2.81", "Orvane Viewer 2.81" and "2.8.1.0" say the same version, whichever it is.
+  const QString version = about.findChild<QLabel*>("1662")->text();
+  ASSERT_TRUE(QRegularExpression("^[0-9]\\.[0-9]{2}$").match(version).hasMatch()) << version.toStdString();
+  EXPECT_EQ(about.findChild<QLabel*>("1717")->text(), "Orvane Viewer " + version);
+  QString dotted = version;
+  dotted.insert(3, '.');
+  EXPECT_EQ(about.findChild<QLabel*>("1661")->text(), dotted + ".0");
   about.show();
   EXPECT_FALSE(about.findChild<QLabel*>("1718")->isVisible());
   EXPECT_FALSE(about.findChild<QLabel*>("1719")->isVisible());
@@ -239,6 +244,19 @@ TEST_F(Dialogs, FolderBrowserKeepsOkForAValidatedPath) {
   EXPECT_EQ(browser.Result().toStdString(), made);
 }
 
+TEST_F(Dialogs, CompressorChoiceOffersTheLastOneAgain) {
+  if (!avi::FindCompressor(avi::kCompressorMjpeg)) GTEST_SKIP() << "this FFmpeg has no MJPEG encoder";
+  avi::CompressorChoice previous;
+  previous.name = avi::kCompressorMjpeg;
+  previous.quality = 40;
+  CompressorDialog dialog(avi::CompressorRequest{640, 448, 24, 30}, previous);
+  EXPECT_EQ(dialog.Choice().name, avi::kCompressorMjpeg) << "the last choice is offered again";
+  EXPECT_EQ(dialog.Choice().quality, 40);
+  dialog.KeyFrameBox()->setChecked(true);
+  dialog.KeyFrameEvery()->setValue(12);
+  EXPECT_EQ(dialog.Choice().keyFrameEvery, 12);
+}
+
 TEST_F(Dialogs, CompressorChoiceAndCancel) {
   const auto offered = avi::AvailableCompressors();
   avi::CompressorRequest request{640, 448, 24, 30};
@@ -247,13 +265,6 @@ TEST_F(Dialogs, CompressorChoiceAndCancel) {
   previous.quality = 40;
   CompressorDialog dialog(request, previous);
   ASSERT_EQ(dialog.CompressorBox()->count(), static_cast<int>(offered.size()));
-  if (avi::FindCompressor(avi::kCompressorMjpeg)) {
-    EXPECT_EQ(dialog.Choice().name, avi::kCompressorMjpeg) << "the last choice is offered again";
-    EXPECT_EQ(dialog.Choice().quality, 40);
-    dialog.KeyFrameBox()->setChecked(true);
-    dialog.KeyFrameEvery()->setValue(12);
-    EXPECT_EQ(dialog.Choice().keyFrameEvery, 12);
-  }
   dialog.CompressorBox()->setCurrentIndex(0);
   EXPECT_EQ(dialog.Choice().name, avi::kCompressorUncompressed);
   EXPECT_EQ(dialog.Choice().quality, -1) << "full frames have no quality";

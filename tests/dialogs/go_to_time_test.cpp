@@ -36,7 +36,9 @@ TEST(GoToTime, DialogStartsAtTheFrameAndOkSeeksThere) {
   ASSERT_TRUE(WaitFor([&] { return engine.GetState() == engine::kStatePaused; }));
 
   GoToTimeRange range;
-  ASSERT_TRUE(FindGoToTimeRange(engine, &range));
+  stream::FrameTime shownNow;
+  ASSERT_EQ(engine.GetFrameTime(&shownNow), 1);
+  ASSERT_TRUE(FindGoToTimeRange(engine.Source(), &shownNow, &range));
   stream::FrameTime first;
   stream::BlockTimeToFrameTime(o.startTime, &first);
   EXPECT_EQ(range.first.year, first.year);
@@ -57,7 +59,9 @@ TEST(GoToTime, DialogStartsAtTheFrameAndOkSeeksThere) {
                          .addSecs(7);
   dialog.TimeBox()->setDateTime(target);
   const uint64_t before = engine.GetPosition();
-  ASSERT_TRUE(SeekToTime(engine, dialog.Time()));
+  uint64_t position = 0;
+  ASSERT_TRUE(FindTimePosition(engine.Source(), dialog.Time(), &position));
+  ASSERT_EQ(engine.Seek(position), 1);
   stream::FrameTime now;
   ASSERT_TRUE(WaitFor([&] { return engine.GetFrameTime(&now) != 0 && now.second == (first.second + 7) % 60; }))
       << "the frame time follows";

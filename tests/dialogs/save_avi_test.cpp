@@ -82,7 +82,7 @@ TEST_F(SaveAviFlow, LiveExportsInBothAnswersPlayInFfmpeg) {
     SCOPED_TRACE(std::string(c.height) + (c.lowSpeed ? " low speed" : ""));
     test::Sim sim({"--port", "0", "--fps", "25", "--key-interval", "5", "--height", c.height});
     engine->SetMode(engine::kModeClient, 1);
-    ASSERT_EQ(engine->Connect("127.0.0.1", sim.port, 0, "secret"), 1);
+    ASSERT_EQ(engine->Connect("127.0.0.1", sim.port, "secret"), 1);
     ASSERT_TRUE(WaitFor([&] { return 2 * engine->GetPictureHeight() == std::stoi(c.frameHeight); }));
     SaveAvi save(*engine, ui);
     ui.answer = dir.File(std::string("live") + c.height + (c.lowSpeed ? "y" : "n") + ".avi");
@@ -90,7 +90,7 @@ TEST_F(SaveAviFlow, LiveExportsInBothAnswersPlayInFfmpeg) {
     save.OnSaveAvi();
     ASSERT_TRUE(save.Exporting());
     EXPECT_TRUE(ui.buttonShowsStop);
-    EXPECT_EQ(engine->lowSpeedAnswer.load(), c.lowSpeed ? kLowSpeedYes : kLowSpeedNo);
+    EXPECT_EQ(engine->lowSpeedAnswer.load(), c.lowSpeed ? avi::LowSpeedAnswer::Yes : avi::LowSpeedAnswer::No);
     if (c.lowSpeed) {
       // The main window's timer asks for a picture on every tick.
       ASSERT_TRUE(WaitFor([&] {
@@ -105,7 +105,7 @@ TEST_F(SaveAviFlow, LiveExportsInBothAnswersPlayInFfmpeg) {
     save.OnSaveAvi();
     EXPECT_FALSE(save.Exporting());
     EXPECT_FALSE(ui.buttonShowsStop);
-    EXPECT_EQ(engine->lowSpeedAnswer.load(), kLowSpeedNo);
+    EXPECT_EQ(engine->lowSpeedAnswer.load(), avi::LowSpeedAnswer::No);
     engine->Disconnect();
 
     const auto streams = ffmpeg.Streams(ui.answer);

@@ -52,7 +52,7 @@ class ClientSide : public ::testing::Test {
   // Connect answers 1 whatever follows (connecting and logging in happen on the client's
   // thread): what counts is what the recorder receives and the states the session reaches.
   void ConnectTo(uint16_t port, const std::string& password = "secret") {
-    engine_->Connect("127.0.0.1", port, 0, password);
+    engine_->Connect("127.0.0.1", port, password);
     EXPECT_EQ(engine_->GetMode(), kModeClient);
   }
 
@@ -270,7 +270,7 @@ TEST_F(LiveReads, TimersReadWhileTheLiveThreadPlaysWithSound) {
 TEST_F(ClientSide, StopsRightAfterStartsAreNotLost) {
   const uint16_t port = FreePort();
   for (int i = 0; i < 30; ++i) {
-    engine_->Connect("127.0.0.1", port, 0, "x");
+    engine_->Connect("127.0.0.1", port, "x");
     engine_->Disconnect();
     EXPECT_FALSE(engine_->HasThread());
   }
@@ -356,8 +356,8 @@ TEST_F(LiveThread, EveryDecodedPictureOrOnePerTickGoesIntoTheAviFile) {
   ASSERT_EQ(OpenAvi(), avi::AviStatus::kDone);
   avi::AviWriter& writer = engine_->AviWriter();
 
-  // Answer 7: each decoded picture once; the ticks write nothing.
-  engine_->lowSpeedAnswer = 7;
+  // No: each decoded picture once; the ticks write nothing.
+  engine_->lowSpeedAnswer = avi::LowSpeedAnswer::No;
   engine_->captureActive = 1;
   uint64_t shown = display_.GetSnapshot().shownTotal;
   FeedPictures(4);
@@ -367,8 +367,8 @@ TEST_F(LiveThread, EveryDecodedPictureOrOnePerTickGoesIntoTheAviFile) {
   ASSERT_TRUE(WaitFor([&] { return !engine_->aviTickEvent.IsSet(); }));
   EXPECT_EQ(writer.GetVideoFrames(), 4);
 
-  // Answer 6: one picture per tick, the last decoded one, with no video arriving.
-  engine_->lowSpeedAnswer = 6;
+  // Yes (low speed): one picture per tick, the last decoded one, with no video arriving.
+  engine_->lowSpeedAnswer = avi::LowSpeedAnswer::Yes;
   for (int tick = 1; tick <= 3; ++tick) {
     engine_->aviTickEvent.Set();
     ASSERT_TRUE(WaitFor([&] { return writer.GetVideoFrames() == 4 + tick; }));

@@ -54,7 +54,7 @@ class NetClientTest : public ::testing::Test {
 
   // Starts a direct connection to `dvr` and takes the client's login request.
   PeerConnection StartDirect(const std::string& password) {
-    client->SetDirectLogin("127.0.0.1", dvr.Port(), 0, password);
+    client->SetDirectLogin("127.0.0.1", dvr.Port(), password);
     EXPECT_EQ(client->Start(), 1u);
     PeerConnection c = dvr.Accept();
     EXPECT_TRUE(c.IsOpen());
@@ -293,7 +293,7 @@ TEST_F(NetClientTest, MouseMessagesAtMostEvery250Ms) {
 TEST_F(NetClientTest, AnUnreachableRecorderIsRetriedNotRejected) {
   const uint16_t port = dvr.Port();
   dvr.Close();  // nothing listens there any more
-  client->SetDirectLogin("127.0.0.1", port, 0, "secret");
+  client->SetDirectLogin("127.0.0.1", port, "secret");
   ASSERT_EQ(client->Start(), 1u);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(client->HasThread()) << "a refused connect is tried again";
@@ -306,7 +306,7 @@ TEST_F(NetClientTest, AnUnreachableRecorderIsRetriedNotRejected) {
 
 TEST_F(NetClientTest, TheUnresolvedAddressReachesNothingAndIsRetried) {
   // A name that cannot be resolved becomes 0.0.0.0, which Linux would route to this machine.
-  client->SetDirectLogin("0.0.0.0", dvr.Port(), 0, "secret");
+  client->SetDirectLogin("0.0.0.0", dvr.Port(), "secret");
   ASSERT_EQ(client->Start(), 1u);
   // The client goes round its connect-and-pause loop many times meanwhile.
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
@@ -325,7 +325,7 @@ TEST_F(NetClientTest, TheUnresolvedAddressReachesNothingAndIsRetried) {
 // once, the name leads to the recorder, and a name that does not exist ends the attempt with
 // its own rejection instead of a silent retry for ever.
 TEST_F(NetClientTest, HostNamesAreLookedUpByTheClientThread) {
-  client->SetDirectLogin("localhost", dvr.Port(), 0, "secret");
+  client->SetDirectLogin("localhost", dvr.Port(), "secret");
   ASSERT_EQ(client->Start(), 1u);
   PeerConnection peer = dvr.Accept();
   ASSERT_TRUE(peer.IsOpen()) << "localhost led to the recorder";
@@ -349,7 +349,7 @@ TEST_F(NetClientTest, HostNamesAreLookedUpByTheClientThread) {
     if (c.dynamicIp) {
       client->SetDynamicIpLogin("no-such-host.invalid", dvr.Port(), "DVR000", "secret");
     } else {
-      client->SetDirectLogin("no-such-host.invalid", dvr.Port(), 0, "secret");
+      client->SetDirectLogin("no-such-host.invalid", dvr.Port(), "secret");
     }
     ASSERT_EQ(client->Start(), 1u);
     if (!WaitFor([&] { return !client->HasThread(); }, 15000)) {
@@ -382,7 +382,7 @@ TEST_F(NetClientTest, AConnectThatDoesNotCompleteInTimeIsRetried) {
   pollfd done{filler, POLLOUT, 0};
   ASSERT_EQ(::poll(&done, 1, test::kLimitMs), 1) << "the filler holds the place";
   client->SetTimeout(7000);
-  client->SetDirectLogin("127.0.0.1", full.Port(), 0, "secret");
+  client->SetDirectLogin("127.0.0.1", full.Port(), "secret");
   ASSERT_EQ(client->Start(), 1u);
   ASSERT_TRUE(WaitFor([&] { return client->GetConnectionState() == NetClient::kConnecting; }));
   // The clock moves on while we look, so the time-out comes whenever the connect began to

@@ -23,7 +23,7 @@ TEST(ButtonFrames, FrameFollowsStateInPriorityOrder) {
   EXPECT_EQ(b.Frame(), kFrameNormal) << "held but outside: not pushed";
   b.MouseMoveWhilePressed(true);
   EXPECT_EQ(b.Frame(), kFramePressed);
-  EXPECT_TRUE(b.MouseUp(true).clicked);
+  EXPECT_TRUE(b.MouseUp(true));
   EXPECT_TRUE(b.checked());
   EXPECT_EQ(b.Frame(), kFramePressed) << "checked shows the pressed frame";
   b.SetEnabled(false);
@@ -31,43 +31,29 @@ TEST(ButtonFrames, FrameFollowsStateInPriorityOrder) {
 }
 
 TEST(ButtonClicks, KindsDecideWhatAClickAndSpaceDo) {
-  ButtonModel push(ButtonKind::Push), check(ButtonKind::CheckBox), radio(ButtonKind::Radio);
-  for (ButtonModel* b : {&push, &check, &radio}) {
+  ButtonModel push(ButtonKind::Push), check(ButtonKind::CheckBox);
+  for (ButtonModel* b : {&push, &check}) {
     b->MouseDown();
     b->MouseUp(true);
   }
   EXPECT_FALSE(push.checked());
   EXPECT_TRUE(check.checked());
-  EXPECT_TRUE(radio.checked());
-  // A second click: the check box toggles off, the radio button stays on and asks for nothing.
+  // A second click: the check box toggles off.
   check.MouseDown();
   check.MouseUp(true);
   EXPECT_FALSE(check.checked());
-  radio.MouseDown();
-  EXPECT_TRUE(radio.MouseUp(true).uncheckGroup);
-  EXPECT_TRUE(radio.checked());
   // Releasing outside is no click.
   check.MouseDown();
-  EXPECT_FALSE(check.MouseUp(false).clicked);
+  EXPECT_FALSE(check.MouseUp(false));
   EXPECT_FALSE(check.checked());
   // Space.
-  EXPECT_FALSE(check.SpaceKey());
+  check.SpaceKey();
   EXPECT_TRUE(check.checked());
-  EXPECT_FALSE(push.SpaceKey());
+  push.SpaceKey();
   EXPECT_FALSE(push.checked());
   // A push button cannot be checked from outside either.
-  EXPECT_FALSE(push.SetCheck(true));
+  push.SetCheck(true);
   EXPECT_FALSE(push.checked());
-}
-
-TEST(ButtonClicks, OnlyARadioBecomingCheckedAsksToUncheckItsGroup) {
-  ButtonModel radio(ButtonKind::Radio), check(ButtonKind::CheckBox);
-  EXPECT_TRUE(radio.SetCheck(true));
-  EXPECT_FALSE(radio.SetCheck(false));
-  EXPECT_FALSE(check.SetCheck(true));
-  radio.SetCheck(true);
-  radio.Uncheck();
-  EXPECT_FALSE(radio.checked());
 }
 
 TEST(ButtonClicks, LosingFocusWhileHeldLetsGo) {
@@ -75,7 +61,7 @@ TEST(ButtonClicks, LosingFocusWhileHeldLetsGo) {
   b.MouseDown();
   b.FocusLost();
   EXPECT_FALSE(b.pressed());
-  EXPECT_FALSE(b.MouseUp(true).clicked) << "the release after losing the capture is no click";
+  EXPECT_FALSE(b.MouseUp(true)) << "the release after losing the capture is no click";
   EXPECT_FALSE(b.checked());
 }
 

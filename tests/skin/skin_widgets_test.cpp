@@ -16,8 +16,6 @@
 namespace orvane::skin {
 namespace {
 
-using platform::MSG_SLIDER_SET;
-using platform::MSG_SLIDER_TRACK;
 
 struct Received {
   uint32_t message;
@@ -76,27 +74,6 @@ TEST_F(SkinWidgets, MaskedFrameLetsTheParentShowThroughItsCorners) {
   const QImage shot = parent.grab().toImage();
   EXPECT_EQ(shot.pixelColor(0, 0), QColor(Qt::red)) << "white mask pixel: the parent shows";
   EXPECT_EQ(shot.pixelColor(5, 5), QColor(Qt::green)) << "black mask pixel: the frame shows";
-}
-
-TEST_F(SkinWidgets, RadioButtonsOfOneGroupUncheckEachOther) {
-  QWidget parent;
-  BitmapButton a(&parent, ButtonKind::Radio), b(&parent, ButtonKind::Radio), other(&parent, ButtonKind::Radio);
-  a.SetGroup(1);
-  b.SetGroup(1);
-  other.SetGroup(2);
-  a.SetCheck(true);
-  other.SetCheck(true);
-  QCoreApplication::processEvents();
-  b.resize(10, 10);
-  QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(5, 5));
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(b.GetCheck());
-  EXPECT_FALSE(a.GetCheck());
-  EXPECT_TRUE(other.GetCheck()) << "another group is left alone";
-  a.SetCheck(true);
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(b.GetCheck());
-  EXPECT_NE(b.CurrentFrame(), kFramePressed);
 }
 
 TEST_F(SkinWidgets, ButtonClickSignalsOnlyWhenReleasedOverIt) {

@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/window_messages.h"
+#include "ui/skin/control_messages.h"
 
 namespace orvane::skin {
 namespace {
 
-using platform::MSG_SLIDER_SET;
-using platform::MSG_SLIDER_TRACK;
 
 // The main window's volume slider: track 62, thumb 10, margins 4 and 4, range 0..65535.
 SliderModel Volume() {

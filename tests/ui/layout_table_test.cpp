@@ -23,7 +23,7 @@ TEST(LayoutTable, AtTheReferenceSizeEveryControlSitsAtItsTableOrigin) {
   const auto placed = Place(1, 608, 300);
   for (const LayoutRow& r : kLayoutTable) {
     const Placement& p = placed.at(r.id);
-    if (r.kind == 4 || !p.visible) continue;
+    if (r.anchor == kStretched || !p.visible) continue;
     EXPECT_EQ(p.x, r.x) << r.id;
     EXPECT_EQ(p.y, r.y) << r.id;
   }

@@ -15,13 +15,17 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
+#include <typeinfo>
 
 #include "audio/discard_audio_device.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
+#include "dialogs/dialog_test_support.h"
 #include "support/wait_for.h"
 #include "ui/application.h"
 #include "ui/command_ids.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/go_to_time_dialog.h"
 
 namespace orvane::ui {
 namespace {
@@ -46,6 +50,14 @@ class MainWindowTest : public ::testing::Test {
     return path;
   }
   static bool Shown(MainWindow& w, int id) { return w.Control(id) != nullptr && w.Control(id)->isVisible(); }
+  // Waits in real time while the window's events and timers run.
+  template <typename F>
+  static bool Until(F condition) {
+    return test::WaitFor([&] {
+      QApplication::processEvents();
+      return condition();
+    });
+  }
 
   test::TempDir dir_;
 };
@@ -107,7 +119,7 @@ TEST_F(MainWindowTest, MenusHoldTheItemsWithTheirShortcuts) {
   EXPECT_EQ(client.join("|").toStdString(),
             "Player(&P)|Client(&L)|-|&Connect...|Recording &Overview...\tCtrl+T|-|Dvr Control|Local Recording|-|Always on top|Normal|Maximize|"
             "Aspect Ratio|-|O&ptions...|&About Viewer\tF10|-|E&xit\tAlt+F4");
-  EXPECT_EQ(w->clientMenu->actions().at(3), w->connectAction);
+  EXPECT_EQ(w->clientMenu->actions().at(3), w->Action(ID_CONNECT));
 
   // A right click on the body opens the mode's menu; one on the picture does not.
   w->show();
@@ -128,7 +140,7 @@ TEST_F(MainWindowTest, ResizeCornerStopsAtTheMinimumAndLaysOutAtOnce) {
   const QPointF corner(w->width() - 4, w->height() - 4);
   QMouseEvent press(QEvent::MouseButtonPress, corner, w->mapToGlobal(corner), Qt::LeftButton, Qt::LeftButton, {});
   QApplication::sendEvent(w.get(), &press);
-  EXPECT_EQ(w->resizeDragging, 1);
+  EXPECT_EQ(w->ResizeDragging(), true);
   const QPointF small(100, 100);
   QMouseEvent move(QEvent::MouseMove, small, w->mapToGlobal(small), Qt::NoButton, Qt::LeftButton, {});
   QApplication::sendEvent(w.get(), &move);
@@ -141,7 +153,7 @@ TEST_F(MainWindowTest, ResizeCornerStopsAtTheMinimumAndLaysOutAtOnce) {
   EXPECT_EQ(w->videoWindow->size(), QSize(699, 504));
   QMouseEvent release(QEvent::MouseButtonRelease, big, w->mapToGlobal(big), Qt::LeftButton, Qt::NoButton, {});
   QApplication::sendEvent(w.get(), &release);
-  EXPECT_EQ(w->resizeDragging, 0);
+  EXPECT_EQ(w->ResizeDragging(), false);
 }
 
 TEST_F(MainWindowTest, BodyDragMovesTheWindowAndDoubleClickMaximises) {
@@ -161,13 +173,12 @@ TEST_F(MainWindowTest, BodyDragMovesTheWindowAndDoubleClickMaximises) {
   EXPECT_EQ(w->size(), QSize(645, 548));
 
   send(QEvent::MouseButtonDblClick, QPointF(300, 12), Qt::LeftButton, Qt::LeftButton);
-  EXPECT_EQ(w->stateMaximised, 1);
-  EXPECT_EQ(w->stateNormal, 0);
+  EXPECT_EQ(w->windowState, WindowState::Maximised);
 }
 
 TEST_F(MainWindowTest, TimerTextsWithoutAndWithARecording) {
   auto w = Make();
-  w->OnTimer(4);
+  w->OnStatusTick();
   EXPECT_EQ(w->statusStrip->stateText(), "READY");
   EXPECT_EQ(w->statusStrip->timeText(), " ");
 
@@ -179,7 +190,7 @@ TEST_F(MainWindowTest, TimerTextsWithoutAndWithARecording) {
   EXPECT_EQ(played->positionSlider->maximum(), static_cast<int>(played->engine->GetSize() / 4096));
   ASSERT_TRUE(test::WaitFor([&] { return played->engine->GetState() == 2; }));
   ASSERT_TRUE(test::WaitFor([&] {
-    played->OnTimer(5);
+    played->OnAviTick();
     return played->statusStrip->timeText() != " ";
   }));
   EXPECT_EQ(played->statusStrip->stateText(), "Play x 1.0   ");
@@ -206,13 +217,13 @@ TEST_F(MainWindowTest, KeysWaitForAWorkerThreadAndOnePerTickIsTaken) {
   EXPECT_EQ(lastKey, 116);
   qApp->removeEventFilter(&hook);
   // No worker thread: the key stays for later.
-  w->OnTimer(4);
+  w->OnStatusTick();
   EXPECT_EQ(lastKey, 116);
   // With the playback thread running the key is taken (a recording has no recorder to send
   // it to, so it goes nowhere), one per tick.
   w->OpenRecording(Recording());
   ASSERT_TRUE(test::WaitFor([&] { return w->engine->HasThread(); }));
-  w->OnTimer(5);
+  w->OnAviTick();
   EXPECT_EQ(lastKey, 0);
 }
 
@@ -229,18 +240,18 @@ TEST_F(MainWindowTest, CommandLineOptionsSwitchToClientModeOnTheFirstTick) {
     if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
   });
   closer.start(50);
-  w->OnTimer(3);
+  w->OnLayoutTick();
   EXPECT_EQ(w->Mode(), 2);
-  EXPECT_EQ(w->dvrAddress, "127.0.0.1");
-  EXPECT_EQ(w->dvrPort, 18841);
+  EXPECT_EQ(w->login.dvrAddress, "127.0.0.1");
+  EXPECT_EQ(w->login.dvrPort, 18841);
   EXPECT_FALSE(w->cmdLineConnectPending);
 
   CommandLine one;
   one.address = "127.0.0.1";
   auto w2 = Make(one);
-  w2->OnTimer(4);
+  w2->OnStatusTick();
   EXPECT_EQ(w2->Mode(), 1);
-  EXPECT_NE(w2->dvrAddress, "127.0.0.1");
+  EXPECT_NE(w2->login.dvrAddress, "127.0.0.1");
 }
 
 TEST_F(MainWindowTest, SettingsAreHandedToTheirHoldersAndEveryWayOutSavesThem) {
@@ -263,9 +274,9 @@ TEST_F(MainWindowTest, SettingsAreHandedToTheirHoldersAndEveryWayOutSavesThem) {
     EXPECT_EQ(w->engine->GetShowTime(), 0) << name;
     EXPECT_EQ(w->engine->GetTimeout(), 0u) << name;
     EXPECT_EQ(w->engine->GetMute(), 1) << name;
-    EXPECT_EQ(w->dvrAddress, "dvr.lan") << name;
+    EXPECT_EQ(w->login.dvrAddress, "dvr.lan") << name;
     EXPECT_EQ(w->captureFolder, "/srv/shots") << name;
-    w->password = "secret-word";
+    w->login.password = "secret-word";
     w->engine->SetVolume(4321);
     way(*w);
     EXPECT_TRUE(w->ended) << name;
@@ -301,6 +312,145 @@ TEST_F(MainWindowTest, EnterAndASingleClickOnTheIconDoNothing) {
   EXPECT_FALSE(w->ended);
   EXPECT_TRUE(w->isVisible());
   EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+}
+
+// Closes every modal dialog that opens while it lives and remembers what type they were.
+class ModalCloser {
+ public:
+  ModalCloser() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        seen.push_back(typeid(*modal).name());
+        modal->close();
+      }
+    });
+    timer_.start(10);
+  }
+  std::vector<std::string> seen;
+
+ private:
+  QTimer timer_;
+};
+
+TEST_F(MainWindowTest, KeyboardShortcutsRunTheirCommands) {
+  test::AnsweringPrompts prompts;
+  ModalCloser modals;
+  auto w = Make();
+  w->show();
+  // The accelerators belong to the window: it is the active one when a key is pressed.
+  auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::ControlModifier) {
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(w.get(), k, m);
+  };
+
+  prompts.openAnswer = QString::fromStdString(Recording());
+  key(Qt::Key_O);
+  EXPECT_EQ(prompts.lastFilter, "All Files (*);;QRF File Format (*.QRF *.qrf)");
+  ASSERT_TRUE(w->engine->IsSourceOpen());
+  ASSERT_TRUE(Until([&] { return w->engine->GetState() == engine::kStateForward; }));
+  const std::pair<Qt::Key, int> transport[] = {
+      {Qt::Key_P, engine::kRequestPause},
+      {Qt::Key_N, engine::kRequestStepForward},
+      {Qt::Key_V, engine::kRequestStepBackward},
+  };
+  for (const auto& [k, request] : transport) {
+    key(k);
+    EXPECT_EQ(w->engine->GetRequest(), request) << k;
+  }
+
+  key(Qt::Key_G);
+  key(Qt::Key_F10, Qt::NoModifier);
+  EXPECT_EQ(modals.seen, (std::vector<std::string>{typeid(GoToTimeDialog).name(), typeid(AboutDialog).name()}));
+
+  w->OnCommand(ID_MAXIMIZE);
+  key(Qt::Key_F);
+  EXPECT_EQ(w->windowState, WindowState::Normal);
+
+  key(Qt::Key_C);
+  EXPECT_EQ(w->engine->GetState(), engine::kStateStopped);
+  EXPECT_EQ(w->titleText, kTitleLabelText);
+
+  key(Qt::Key_F4, Qt::AltModifier);
+  EXPECT_TRUE(w->ended);
+}
+
+TEST_F(MainWindowTest, TheVolumeSliderSetsTheVolumeThatIsSaved) {
+  auto w = Make();
+  w->show();
+  skin::BitmapSlider* slider = w->volumeSlider;
+  ASSERT_TRUE(slider->isVisible());
+  // A click on the track moves the thumb there; the window hears of it as it does of a drag.
+  QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() * 3 / 4, slider->height() / 2));
+  ASSERT_TRUE(Until([&] { return w->engine->GetVolume() == slider->GetPosition(); }));
+  EXPECT_GT(slider->GetPosition(), 65535 / 2);
+  const int clicked = slider->GetPosition();
+  // Keys step the thumb and the volume with it.
+  slider->setFocus();
+  QTest::keyClick(slider, Qt::Key_Left);
+  ASSERT_TRUE(Until([&] { return w->engine->GetVolume() == slider->GetPosition(); }));
+  EXPECT_LT(slider->GetPosition(), clicked);
+  const int volume = w->engine->GetVolume();
+  w->OnCommand(ID_EXIT);
+  EXPECT_NE(test::ReadAll(SettingsFile()).find("\nVolume=" + std::to_string(volume) + "\n"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, MaximiseAndRestoreByMenuAndDoubleClick) {
+  auto w = Make();
+  w->show();
+  const QRect normal = w->geometry();
+  auto checked = [&](int id) {
+    w->UpdateMenuStates(w->playerMenu);
+    return w->Action(id)->isChecked();
+  };
+  EXPECT_TRUE(checked(ID_NORMAL));
+  EXPECT_FALSE(checked(ID_MAXIMIZE));
+
+  w->OnCommand(ID_MAXIMIZE);
+  EXPECT_EQ(w->windowState, WindowState::Maximised);
+  EXPECT_TRUE(w->isMaximized());
+  EXPECT_EQ(w->restoreRect, normal);
+  EXPECT_TRUE(checked(ID_MAXIMIZE));
+  EXPECT_FALSE(checked(ID_NORMAL));
+  ASSERT_TRUE(Until([&] { return w->width() == w->screen()->geometry().width(); }));
+
+  // A double-click on the body of a window as wide as the screen restores it ...
+  auto doubleClick = [&] {
+    const QPointF at(300, 12);
+    QMouseEvent e(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(w.get(), &e);
+  };
+  doubleClick();
+  EXPECT_EQ(w->windowState, WindowState::Normal);
+  EXPECT_FALSE(w->isMaximized());
+  ASSERT_TRUE(Until([&] { return w->size() == normal.size(); }));
+  EXPECT_TRUE(checked(ID_NORMAL));
+  // ... and on a narrower one maximises it; Normal restores it.
+  doubleClick();
+  EXPECT_EQ(w->windowState, WindowState::Maximised);
+  w->OnCommand(ID_NORMAL);
+  EXPECT_EQ(w->windowState, WindowState::Normal);
+  ASSERT_TRUE(Until([&] { return w->size() == normal.size(); }));
+}
+
+void UpdateMenuStatesAndExpectAspectUnchecked(MainWindow& w) {
+  w.UpdateMenuStates(w.playerMenu);
+  EXPECT_FALSE(w.Action(ID_ASPECT_448)->isChecked()) << "the video area is no longer 640 x 448";
+}
+
+TEST_F(MainWindowTest, AResizeByTheWindowSystemIsLaidOutOnTheLayoutTick) {
+  auto w = Make();
+  w->show();
+  const QPoint closeBefore = w->Button(IDC_CLOSE)->pos();
+  // The window system's resize arrives as a resize event, not through the resize corner.
+  w->resize(845, 648);
+  ASSERT_TRUE(Until([&] { return w->size() == QSize(845, 648); }));
+  EXPECT_EQ(w->Button(IDC_CLOSE)->pos(), closeBefore) << "laid out on the tick, not in the event";
+  w->OnLayoutTick();
+  EXPECT_EQ(w->videoWindow->geometry(), QRect(2, 25, 840, 548));
+  EXPECT_EQ(w->Button(IDC_CLOSE)->pos(), QPoint(845 + 582 - 608, 2));
+  EXPECT_EQ(w->statusStrip->geometry(), QRect(13, 648 - 74, 845 - 116, 17));
+  UpdateMenuStatesAndExpectAspectUnchecked(*w);
 }
 
 }  // namespace

@@ -129,14 +129,8 @@ class OverviewWindow : public ::testing::Test {
   }
   bool MenuHas(QMenu* menu, int after, int id) {
     const auto actions = menu->actions();
-    for (int i = 0; i + 1 < actions.size(); ++i) {
-      auto a = w_->menuActions.equal_range(after);
-      for (auto it = a.first; it != a.second; ++it)
-        if (it->second == actions[i]) {
-          for (auto [j, end] = w_->menuActions.equal_range(id); j != end; ++j)
-            if (j->second == actions[i + 1]) return true;
-        }
-    }
+    for (int i = 0; i + 1 < actions.size(); ++i)
+      if (actions[i] == w_->Action(after) && actions[i + 1] == w_->Action(id)) return true;
     return false;
   }
 
@@ -190,7 +184,7 @@ TEST_F(OverviewWindow, DrawsTheSurveyAndAClickSeeksAndTurnsThePage) {
   EXPECT_EQ(split, 4);
   EXPECT_EQ(page, 1);
   ASSERT_TRUE(Until([&] {
-    w_->OnTimer(5);
+    w_->OnAviTick();
     return w_->statusStrip->timeText().endsWith(QString::fromStdString(evidence::SurveyTimeText(stream::FrameTimeToBlockTime(shown)).substr(11)));
   })) << "the time text follows: " << w_->statusStrip->timeText().toStdString();
   EXPECT_TRUE(Until([&] {

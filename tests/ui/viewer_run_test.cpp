@@ -35,7 +35,7 @@ TEST(ViewerRun, OpensARecordingShowsPicturesAndEndsOnEscape) {
   const auto run = test::RunCommand({"/usr/bin/env", "XDG_CONFIG_HOME=" + config, "SDL_AUDIODRIVER=dummy",
                                      "ASAN_OPTIONS=detect_leaks=0",
                                      "xvfb-run", "-a", "-s", "-screen 0 1024x768x24", script, ORVANE_VIEWER_PATH,
-                                     recording, shot, "3"});
+                                     recording, shot});
   if (run.out.find("window ") == std::string::npos && run.err.find("xvfb-run: error") != std::string::npos) {
     GTEST_SKIP() << "no X server could start: " << run.err;
   }

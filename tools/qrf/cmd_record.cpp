@@ -132,7 +132,7 @@ int RunRecord(const std::vector<std::string>& argv) {
   e.SetMode(engine::kModeClient, 16);
   e.SetTimeout(static_cast<uint32_t>(timeout) * 1000);
   if (ddns) e.ConnectViaDynamicIp(host, port, name, password);
-  else e.Connect(host, port, 0, password);
+  else e.Connect(host, port, password);
   password.assign(password.size(), '\0');
   const net::NetClient& client = e.NetworkClient();
   const std::string peer = (ddns ? "the lookup service at " : "") + host + ":" + std::to_string(port);

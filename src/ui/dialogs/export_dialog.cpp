@@ -100,8 +100,11 @@ evidence::ExportRequest ExportPlan::Request() const {
 
 bool DefaultExportPlan(const engine::PlaybackEngine& engine, const std::string& captureFolder,
                        ExportPlan* plan) {
+  if (!engine.IsSourceOpen()) return false;
+  stream::FrameTime shown;
+  const bool hasShown = engine.GetFrameTime(&shown) != 0;
   GoToTimeRange range;
-  if (!engine.IsSourceOpen() || !FindGoToTimeRange(engine, &range)) return false;
+  if (!FindGoToTimeRange(engine.Source(), hasShown ? &shown : nullptr, &range)) return false;
   plan->source.path = engine.GetSourcePath();
   plan->source.format = engine.Source().GetVideoFormat();
   plan->source.disk = engine.Source().IsDisk();

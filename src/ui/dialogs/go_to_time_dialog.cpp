@@ -32,20 +32,20 @@ stream::FrameTime FromQt(const QDateTime& d) {
 }
 }  // namespace
 
-bool FindGoToTimeRange(const engine::PlaybackEngine& engine, GoToTimeRange* range) {
+bool FindGoToTimeRange(const stream::RecordingSource& source, const stream::FrameTime* shown, GoToTimeRange* range) {
   stream::RecordingTimeSpan span;
-  if (!stream::FindRecordingTimeSpan(engine.Source(), &span)) return false;
+  if (!stream::FindRecordingTimeSpan(source, &span)) return false;
   stream::BlockTimeToFrameTime(span.first.time, &range->first);
   stream::BlockTimeToFrameTime(span.last.time, &range->last);
-  stream::FrameTime now;
-  range->start = engine.GetFrameTime(&now) != 0 && stream::IsValidFrameTime(now) ? now : range->first;
+  range->start = shown != nullptr && stream::IsValidFrameTime(*shown) ? *shown : range->first;
   return true;
 }
 
-bool SeekToTime(engine::PlaybackEngine& engine, const stream::FrameTime& time) {
+bool FindTimePosition(const stream::RecordingSource& source, const stream::FrameTime& time, uint64_t* position) {
   stream::TimeSeekResult found;
-  if (!stream::FindBlockAtTime(engine.Source(), stream::FrameTimeToBlockTime(time), &found)) return false;
-  return engine.Seek(found.block.position) != 0;
+  if (!stream::FindBlockAtTime(source, stream::FrameTimeToBlockTime(time), &found)) return false;
+  *position = found.block.position;
+  return true;
 }
 
 GoToTimeDialog::GoToTimeDialog(const GoToTimeRange& range, QWidget* parent) : QDialog(parent) {

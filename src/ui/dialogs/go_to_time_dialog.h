@@ -2,27 +2,27 @@
 // moves playback to the first block at or after the chosen time.
 #pragma once
 
-// The core's headers come before Qt's, whose keyword macros would rewrite names in them.
-#include "engine/playback_engine.h"
-#include "stream/frame_time.h"
-
 #include <QDialog>
+#include <cstdint>
+
+#include "stream/frame_time.h"
+#include "stream/recording_source.h"
 
 class QDateTimeEdit;
 class QLabel;
 
 namespace orvane::ui {
 
-// The times the dialog starts from: the current frame's (or the first block's, when no frame
-// has been shown yet) and the recording's first and last. False when the source holds no
-// good block.
+// The times the dialog starts from: the current frame's `shown` (or the first block's, when
+// no frame has been shown yet: nullptr) and the recording's first and last. False when the
+// source holds no good block.
 struct GoToTimeRange {
   stream::FrameTime start, first, last;
 };
-bool FindGoToTimeRange(const engine::PlaybackEngine& engine, GoToTimeRange* range);
+bool FindGoToTimeRange(const stream::RecordingSource& source, const stream::FrameTime* shown, GoToTimeRange* range);
 
-// Seeks the engine to the first block at or after `time`; false when nothing was found.
-bool SeekToTime(engine::PlaybackEngine& engine, const stream::FrameTime& time);
+// The position of the first block of `source` at or after `time`; false when there is none.
+bool FindTimePosition(const stream::RecordingSource& source, const stream::FrameTime& time, uint64_t* position);
 
 class GoToTimeDialog : public QDialog {
  public:

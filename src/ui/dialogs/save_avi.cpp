@@ -33,10 +33,10 @@ void SaveAvi::Start() {
   const bool player = engine_.GetMode() == engine::kModePlayer;
   engine_.Pause();
   const std::string suggested = engine_.lastAviPath.empty() ? kDefaultAviName : engine_.lastAviPath;
-  if (!player) engine_.lowSpeedAnswer.store(ui_.AskLowSpeed() ? kLowSpeedYes : kLowSpeedNo);
+  if (!player) engine_.lowSpeedAnswer.store(ui_.AskLowSpeed() ? avi::LowSpeedAnswer::Yes : avi::LowSpeedAnswer::No);
   std::string path;
   if (!ui_.AskAviPath(suggested, &path) || path.empty()) {
-    engine_.lowSpeedAnswer.store(kLowSpeedNo);
+    engine_.lowSpeedAnswer.store(avi::LowSpeedAnswer::No);
     engine_.Play(1.0);
     return;
   }
@@ -59,7 +59,7 @@ void SaveAvi::Start() {
   avi::PartialFile partial;
   int error = 0;
   if (!direct && !partial.Create(path, &error)) {
-    engine_.lowSpeedAnswer.store(kLowSpeedNo);
+    engine_.lowSpeedAnswer.store(avi::LowSpeedAnswer::No);
     engine_.Play(1.0);
     ui_.ShowFailure("Cannot save the AVI file " + path + ": " + std::strerror(error) + ".");
     return;
@@ -73,7 +73,7 @@ void SaveAvi::Start() {
   engine_.Play(1.0);
   if (lastOpenStatus_ != avi::AviStatus::kDone) {
     if (!direct) avi::PartialFile::Discard(partial.TemporaryPath());
-    engine_.lowSpeedAnswer.store(kLowSpeedNo);
+    engine_.lowSpeedAnswer.store(avi::LowSpeedAnswer::No);
     // The writer has said what went wrong with the compressor; a file it could not make is ours
     // to tell.
     if (const int failure = engine_.AviWriter().GetFailure(); failure != 0)
@@ -101,7 +101,7 @@ void SaveAvi::Stop() { Finish(true); }
 void SaveAvi::Finish(bool showButton) {
   engine_.captureActive.store(0);
   engine_.Display().SetExportMode(0);
-  engine_.lowSpeedAnswer.store(kLowSpeedNo);
+  engine_.lowSpeedAnswer.store(avi::LowSpeedAnswer::No);
   if (showButton) ui_.ShowExporting(false);
   avi::AviWriter& writer = engine_.AviWriter();
   const std::string temporary = writer.GetFileName();

@@ -9,10 +9,6 @@
 
 namespace orvane::ui {
 
-// Answers of the "Internet low speed?" question as the engine keeps them.
-inline constexpr int kLowSpeedYes = 6;
-inline constexpr int kLowSpeedNo = 7;
-
 class SaveAviUi {
  public:
   virtual ~SaveAviUi() = default;

@@ -5,9 +5,8 @@
 //   play->SetTooltip("Play");
 //   connect(play, &BitmapButton::clicked, ...);
 //
-// Check boxes toggle on click and Space; radio buttons become checked and uncheck every other
-// BitmapButton of the same parent and group by posting MSG_UNCHECK to them. A push button
-// never stays checked. The state rules live in ButtonModel.
+// Check boxes toggle on click and Space; a push button never stays checked. The state rules
+// live in ButtonModel.
 #pragma once
 
 #include <QImage>
@@ -26,7 +25,6 @@ class BitmapButton : public QWidget {
   explicit BitmapButton(QWidget* parent = nullptr, ButtonKind kind = ButtonKind::Push);
 
   ButtonKind kind() const { return model_.kind(); }
-  void SetKind(ButtonKind kind);
 
   // Loads strip `resourceId` and resizes the button to one frame, keeping its position.
   // Returns false when there is no such bitmap.
@@ -41,13 +39,6 @@ class BitmapButton : public QWidget {
   void SetCheck(bool checked);
   bool GetCheck() const { return model_.checked(); }
 
-  // Radio buttons with the same parent and the same non-zero group uncheck each other.
-  void SetGroup(int group) { group_ = group; }
-  int group() const { return group_; }
-
-  // The caption drawn over the frame (the main window's buttons have none).
-  void SetCaption(const QString& caption);
-
   // Which frame is showing now (for tests and for people reading a screenshot).
   int CurrentFrame() const { return model_.Frame(); }
 
@@ -56,7 +47,6 @@ class BitmapButton : public QWidget {
   void doubleClicked();
 
  protected:
-  bool event(QEvent* e) override;
   void paintEvent(QPaintEvent*) override;
   void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
@@ -69,12 +59,8 @@ class BitmapButton : public QWidget {
   void changeEvent(QEvent*) override;
 
  private:
-  void UncheckGroup();
-
   ButtonModel model_;
   int bitmapId_ = 0;
-  int group_ = 0;
-  QString caption_;
   std::array<QImage, 4> frames_;
 };
 

@@ -13,14 +13,7 @@ int ButtonModel::Frame() const {
   return kFrameNormal;
 }
 
-bool ButtonModel::SetCheck(bool checked) {
-  if (kind_ == ButtonKind::Push) {
-    checked_ = false;
-    return false;
-  }
-  checked_ = checked;
-  return checked && kind_ == ButtonKind::Radio;
-}
+void ButtonModel::SetCheck(bool checked) { checked_ = kind_ == ButtonKind::CheckBox && checked; }
 
 void ButtonModel::SetEnabled(bool enabled) {
   enabled_ = enabled;
@@ -37,24 +30,21 @@ void ButtonModel::MouseDown() {
   pushedLook_ = true;
 }
 
-bool ButtonModel::Toggle() {
-  if (kind_ == ButtonKind::CheckBox) return SetCheck(!checked_);
-  if (kind_ == ButtonKind::Radio) return SetCheck(true);
-  return false;
+void ButtonModel::Toggle() {
+  if (kind_ == ButtonKind::CheckBox) SetCheck(!checked_);
 }
 
-ButtonModel::Release ButtonModel::MouseUp(bool over) {
+bool ButtonModel::MouseUp(bool over) {
   const bool wasPressed = pressed_;
   pressed_ = false;
   pushedLook_ = false;
-  if (!wasPressed || !over) return {false, false};
-  const bool uncheck = Toggle();
-  return {true, uncheck};
+  if (!wasPressed || !over) return false;
+  Toggle();
+  return true;
 }
 
-bool ButtonModel::SpaceKey() {
-  if (!enabled_) return false;
-  return Toggle();
+void ButtonModel::SpaceKey() {
+  if (enabled_) Toggle();
 }
 
 }  // namespace orvane::skin

@@ -9,7 +9,7 @@ namespace orvane::skin {
 // frame is opaque, white where what lies beneath shows through.
 enum ButtonFrame { kFrameNormal = 0, kFramePressed = 1, kFrameHover = 2, kFrameDisabled = 3, kFrameMask = 4 };
 
-enum class ButtonKind { Push = 0, CheckBox = 2, Radio = 4 };
+enum class ButtonKind { Push, CheckBox };
 
 struct FrameSize {
   int width;
@@ -34,11 +34,8 @@ class ButtonModel {
   // The frame to draw for the current state.
   int Frame() const;
 
-  // Returns true when the button became checked and is a radio button: the caller then unchecks
-  // every other button of its group. A push button never becomes checked.
-  bool SetCheck(bool checked);
-  // The group's message: another radio button of the group became checked.
-  void Uncheck() { checked_ = false; }
+  // A push button never becomes checked.
+  void SetCheck(bool checked);
 
   void SetEnabled(bool enabled);
   void MouseEnter() { if (!pressed_) hovering_ = true; }
@@ -47,19 +44,14 @@ class ButtonModel {
   // While held, the button looks pushed exactly when the cursor is over it.
   void MouseMoveWhilePressed(bool over) { pushedLook_ = pressed_ && over; }
   // Returns true when the release counts as a click (the cursor is over the button); a check box
-  // toggles, a radio button becomes checked. The second value says whether the group must be
-  // unchecked (see SetCheck).
-  struct Release {
-    bool clicked;
-    bool uncheckGroup;
-  };
-  Release MouseUp(bool over);
-  // Space: a check box toggles, a radio button becomes checked. Returns SetCheck's answer.
-  bool SpaceKey();
+  // toggles.
+  bool MouseUp(bool over);
+  // Space: a check box toggles.
+  void SpaceKey();
   void FocusLost() { pressed_ = false; pushedLook_ = false; }
 
  private:
-  bool Toggle();
+  void Toggle();
 
   ButtonKind kind_;
   bool checked_ = false, hovering_ = false, pressed_ = false, pushedLook_ = false, enabled_ = true;

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/window_messages.h"
+#include "ui/skin/control_messages.h"
 
 namespace orvane::skin {
 
-using platform::MSG_SLIDER_SET;
-using platform::MSG_SLIDER_TRACK;
 
 void SliderModel::SetRange(int minimum, int maximum) {
   min_ = minimum;

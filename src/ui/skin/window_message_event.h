@@ -1,13 +1,14 @@
 // The private window messages of the viewer as Qt events.
 //
 // A message is a QEvent whose type is the message's numeric value (every MSG_... constant of
-// platform/window_messages.h lies above QEvent::User), carrying the two integers wParam and
-// lParam. Controls, the video window and the engine's worker threads post them with
-// QCoreApplication::postEvent, which is safe from any thread; the receiver handles them in
+// platform/window_messages.h and ui/skin/control_messages.h lies above QEvent::User),
+// carrying the two integers wParam and lParam. Controls, the video window and the engine's
+// worker threads post them with QCoreApplication::postEvent, which is safe from any thread;
+// the receiver handles them in
 // QObject::event():
 //
 //   bool MainWindow::event(QEvent* e) {
-//     if (auto* m = skin::WindowMessageEvent::From(e, platform::MSG_SLIDER_SET)) { ...; return true; }
+//     if (auto* m = skin::WindowMessageEvent::From(e, skin::MSG_SLIDER_SET)) { ...; return true; }
 //     return SkinnedDialog::event(e);
 //   }
 #pragma once
@@ -18,6 +19,7 @@
 #include <cstdint>
 
 #include "platform/window_messages.h"
+#include "ui/skin/control_messages.h"
 
 namespace orvane::skin {
 

@@ -1,8 +1,12 @@
-// The enable and check rules of the main window's commands, over the situations a user meets.
+// The enable and check rules of the main window's commands, as the command table gives them,
+// over the situations a user meets.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "ui/command_ids.h"
-#include "ui/dialogs/command_rules.h"
+#include "ui/command_table.h"
 
 namespace orvane::ui {
 namespace {
@@ -24,7 +28,7 @@ TEST(CommandRules, PlayerWithAndWithoutASource) {
   EXPECT_TRUE(RuleFor(ID_OPEN_FILE, c).enabled);
   EXPECT_EQ(RuleFor(ID_OPEN_FILE, c).checked, -1);
 
-  c.sourceOpen = 1;
+  c.sourceOpen = true;
   c.playState = 6;
   for (int id : kTransport) EXPECT_TRUE(RuleFor(id, c).enabled) << id;
   EXPECT_TRUE(RuleFor(ID_CLOSE_SOURCE, c).enabled);
@@ -41,23 +45,23 @@ TEST(CommandRules, ClientBeforeAndAfterConnectingAndWhileRecording) {
   EXPECT_FALSE(RuleFor(ID_START_LOCAL_RECORDING, c).enabled);
   EXPECT_FALSE(RuleFor(ID_STOP_LOCAL_RECORDING, c).enabled);
   EXPECT_EQ(RuleFor(ID_MODE_CLIENT, c).checked, 1);
-  c.connected = 1;
+  c.connected = true;
   for (int id : kDvrKeys) EXPECT_TRUE(RuleFor(id, c).enabled) << id;
   EXPECT_TRUE(RuleFor(ID_START_LOCAL_RECORDING, c).enabled);
   EXPECT_FALSE(RuleFor(ID_STOP_LOCAL_RECORDING, c).enabled);
-  c.recording = 1;
+  c.recording = true;
   EXPECT_FALSE(RuleFor(ID_START_LOCAL_RECORDING, c).enabled);
   EXPECT_TRUE(RuleFor(ID_STOP_LOCAL_RECORDING, c).enabled);
-  c.connected = 0;  // the stop follows the recording alone
+  c.connected = false;  // the stop follows the recording alone
   EXPECT_TRUE(RuleFor(ID_STOP_LOCAL_RECORDING, c).enabled);
 }
 
-TEST(CommandRules, ChecksAndKeyCodes) {
+TEST(CommandRules, Checks) {
   CommandContext c;
   c.videoWidth = 640;
   c.videoHeight = 544;
-  c.showTime = 1;
-  c.mute = 1;
+  c.showTime = true;
+  c.mute = true;
   EXPECT_EQ(RuleFor(ID_ASPECT_448, c).checked, 0);
   EXPECT_EQ(RuleFor(ID_ASPECT_544, c).checked, 1);
   c.videoHeight = 500;  // resized by dragging
@@ -65,10 +69,27 @@ TEST(CommandRules, ChecksAndKeyCodes) {
   EXPECT_EQ(RuleFor(ID_SHOW_TIME, c).checked, 1);
   EXPECT_EQ(RuleFor(ID_MUTE, c).checked, 1);
   EXPECT_EQ(RuleFor(ID_ALWAYS_ON_TOP, c).checked, 0);
+}
 
-  const int codes[] = {9, 7, 11, 10, 8, 6, 1, 2, 3, 4, 132, 12, 13, 14, 15};
-  for (size_t i = 0; i < std::size(kDvrKeys); ++i) EXPECT_EQ(DvrKeyFor(kDvrKeys[i]), codes[i]) << kDvrKeys[i];
-  EXPECT_EQ(DvrKeyFor(ID_PLAY), -1);
+TEST(CommandTable, OneRowPerCommandAndTheShownKeysAreTheRealOnes) {
+  std::set<int> ids;
+  std::set<std::string> keys;
+  for (const Command& c : CommandTable()) {
+    EXPECT_TRUE(ids.insert(c.id).second) << "two rows for " << c.id;
+    EXPECT_EQ(c.run == nullptr, c.dvrKey >= 0) << c.id << ": a command either runs or sends a key";
+    if (c.accelerator != nullptr) {
+      EXPECT_TRUE(keys.insert(c.accelerator).second) << c.accelerator;
+    }
+    // A key shown after the tab of a menu text is the command's accelerator (Alt+F4 is the
+    // window system's close).
+    const std::string text = c.text != nullptr ? c.text : "";
+    const auto tab = text.find('\t');
+    if (tab != std::string::npos && text.substr(tab + 1) != "Alt+F4") {
+      EXPECT_EQ(text.substr(tab + 1), c.accelerator != nullptr ? c.accelerator : "") << c.id;
+    }
+  }
+  EXPECT_EQ(FindCommand(IDOK_ENTER), nullptr) << "Enter runs nothing";
+  EXPECT_EQ(FindCommand(IDC_WINDOW_ICON), nullptr) << "a single click on the icon runs nothing";
 }
 
 }  // namespace
