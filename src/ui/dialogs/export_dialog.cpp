@@ -21,32 +21,13 @@
 #include "avi/media_writer.h"
 #include "engine/playback_engine.h"
 #include "stream/time_seek.h"
+#include "ui/dialogs/frame_time_qt.h"
 #include "ui/dialogs/go_to_time_dialog.h"
 #include "version.h"
 
 namespace orvane::ui {
 
 namespace {
-
-const QString kShownFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
-// Frame times are wall-clock fields already; kept as UTC so Qt shifts nothing for daylight
-// saving.
-QDateTime ToQt(const stream::FrameTime& t) {
-  return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), Qt::UTC);
-}
-
-stream::FrameTime FromQt(const QDateTime& d) {
-  stream::FrameTime t;
-  t.year = static_cast<uint16_t>(d.date().year());
-  t.month = static_cast<uint16_t>(d.date().month());
-  t.day = static_cast<uint16_t>(d.date().day());
-  t.dayOfWeek = static_cast<uint16_t>(d.date().dayOfWeek() % 7);
-  t.hour = static_cast<uint16_t>(d.time().hour());
-  t.minute = static_cast<uint16_t>(d.time().minute());
-  t.second = static_cast<uint16_t>(d.time().second());
-  return t;
-}
 
 std::string NameTime(const stream::FrameTime& t) {
   std::string s = evidence::FrameTimeText(t);
@@ -174,11 +155,11 @@ ExportDialog::ExportDialog(const ExportPlan& defaults, evidence::ExportComposer*
   auto* top = new QVBoxLayout(this);
 
   auto* span = new QFormLayout;
-  from_ = new QDateTimeEdit(ToQt(defaults.from), this);
-  to_ = new QDateTimeEdit(ToQt(defaults.to), this);
+  from_ = new QDateTimeEdit(FrameTimeToQt(defaults.from), this);
+  to_ = new QDateTimeEdit(FrameTimeToQt(defaults.to), this);
   for (QDateTimeEdit* box : {from_, to_}) {
     box->setTimeSpec(Qt::UTC);
-    box->setDisplayFormat(kShownFormat);
+    box->setDisplayFormat(kFrameTimeShownFormat);
   }
   span->addRow(QStringLiteral("From:"), from_);
   span->addRow(QStringLiteral("To:"), to_);
@@ -260,8 +241,8 @@ ExportDialog::~ExportDialog() {
 
 ExportPlan ExportDialog::Plan() const {
   ExportPlan p = defaults_;
-  p.from = FromQt(from_->dateTime());
-  p.to = FromQt(to_->dateTime());
+  p.from = FrameTimeFromQt(from_->dateTime());
+  p.to = FrameTimeFromQt(to_->dateTime());
   p.channels = 0;
   for (int c = 0; c < 16; ++c)
     if (channelBoxes_[c]->isChecked()) p.channels |= static_cast<uint16_t>(1u << c);

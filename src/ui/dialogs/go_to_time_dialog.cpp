@@ -7,30 +7,9 @@
 #include <QPushButton>
 
 #include "stream/time_seek.h"
+#include "ui/dialogs/frame_time_qt.h"
 
 namespace orvane::ui {
-
-namespace {
-const QString kShownFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
-// Frame times are wall-clock fields already; kept as UTC so Qt shifts nothing for daylight
-// saving.
-QDateTime ToQt(const stream::FrameTime& t) {
-  return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), Qt::UTC);
-}
-
-stream::FrameTime FromQt(const QDateTime& d) {
-  stream::FrameTime t;
-  t.year = static_cast<uint16_t>(d.date().year());
-  t.month = static_cast<uint16_t>(d.date().month());
-  t.day = static_cast<uint16_t>(d.date().day());
-  t.dayOfWeek = static_cast<uint16_t>(d.date().dayOfWeek() % 7);
-  t.hour = static_cast<uint16_t>(d.time().hour());
-  t.minute = static_cast<uint16_t>(d.time().minute());
-  t.second = static_cast<uint16_t>(d.time().second());
-  return t;
-}
-}  // namespace
 
 bool FindGoToTimeRange(const stream::RecordingSource& source, const stream::FrameTime* shown, GoToTimeRange* range) {
   stream::RecordingTimeSpan span;
@@ -53,12 +32,12 @@ GoToTimeDialog::GoToTimeDialog(const GoToTimeRange& range, QWidget* parent) : QD
   auto* form = new QFormLayout(this);
   time_ = new QDateTimeEdit(this);
   time_->setTimeSpec(Qt::UTC);
-  time_->setDisplayFormat(kShownFormat);
-  const QDateTime first = ToQt(range.first), last = ToQt(range.last);
+  time_->setDisplayFormat(kFrameTimeShownFormat);
+  const QDateTime first = FrameTimeToQt(range.first), last = FrameTimeToQt(range.last);
   if (first.isValid() && last.isValid() && first <= last) time_->setDateTimeRange(first, last);
-  time_->setDateTime(ToQt(range.start));
-  first_ = new QLabel(first.toString(kShownFormat), this);
-  last_ = new QLabel(last.toString(kShownFormat), this);
+  time_->setDateTime(FrameTimeToQt(range.start));
+  first_ = new QLabel(first.toString(kFrameTimeShownFormat), this);
+  last_ = new QLabel(last.toString(kFrameTimeShownFormat), this);
   form->addRow(QStringLiteral("Time:"), time_);
   form->addRow(QStringLiteral("First:"), first_);
   form->addRow(QStringLiteral("Last:"), last_);
@@ -69,6 +48,6 @@ GoToTimeDialog::GoToTimeDialog(const GoToTimeRange& range, QWidget* parent) : QD
   form->addRow(buttons);
 }
 
-stream::FrameTime GoToTimeDialog::Time() const { return FromQt(time_->dateTime()); }
+stream::FrameTime GoToTimeDialog::Time() const { return FrameTimeFromQt(time_->dateTime()); }
 
 }  // namespace orvane::ui
