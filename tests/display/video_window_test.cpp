@@ -163,7 +163,9 @@ TEST_F(VideoWindowTest, LabelsFollowTheirSwitch) {
   window_->SetShowLabels(1);
   ASSERT_TRUE(Show(0, test::kWhite));
   const QImage with = window_->BackSurfaceImage();
-  EXPECT_EQ(without.copy(0, 0, 80, 24), QImage(without.copy(0, 0, 80, 24)));
+  // Without labels the corner is the picture's own white, nothing drawn over it.
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 80; ++x) ASSERT_EQ(Pixel(without, x, y), Converted(test::kWhite)) << x << "," << y;
   EXPECT_NE(with.copy(0, 0, 80, 24), without.copy(0, 0, 80, 24));
   EXPECT_EQ(with.copy(0, 40, 640, 400), without.copy(0, 40, 640, 400));
 }
