@@ -10,13 +10,16 @@ namespace {
 // All events share one lock and one condition variable. A program has a handful of
 // events, so a wake-up that concerns another event costs little, and waiting on any
 // subset of them needs no bookkeeping at all.
+//
+// Both live until the process is gone, never destroyed: a thread that is still running when
+// the program exits (a host-name lookup left to finish on its own) may set its event then.
 std::mutex& Lock() {
-  static std::mutex m;
-  return m;
+  static std::mutex* m = new std::mutex;
+  return *m;
 }
 std::condition_variable& Changed() {
-  static std::condition_variable cv;
-  return cv;
+  static std::condition_variable* cv = new std::condition_variable;
+  return *cv;
 }
 
 }  // namespace
