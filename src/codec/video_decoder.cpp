@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "codec/slice_check.h"
+
 namespace orvane::codec {
 namespace {
 
@@ -128,9 +130,7 @@ uint32_t VideoDecoder::ParseFrame(const uint8_t* data, uint32_t length) {
   return (found == 14 || found == 17) ? stop : 0;
 }
 
-int VideoDecoder::DecodeFrame(const uint8_t* data, uint32_t length, uint8_t* picture) {
-  if (!data || !picture || length < 5 || quantiserScale == 0 || pictureWidth == 0 || pictureHeight == 0)
-    return 0;
+SliceFrame VideoDecoder::ParsedSlices() const {
   SliceFrame frame;
   frame.quantiserScale = quantiserScale;
   frame.allBlocksCoded = allBlocksCoded;
@@ -138,7 +138,17 @@ int VideoDecoder::DecodeFrame(const uint8_t* data, uint32_t length, uint8_t* pic
   frame.height = pictureHeight;
   frame.sliceCount = sliceCount;
   frame.sliceOffsets = sliceOffsets;
-  return slices_.DecodeSlices(frame, picture, data, length);
+  return frame;
+}
+
+int VideoDecoder::DecodeFrame(const uint8_t* data, uint32_t length, uint8_t* picture) {
+  if (!data || !picture || length < 5 || quantiserScale == 0 || pictureWidth == 0 || pictureHeight == 0)
+    return 0;
+  return slices_.DecodeSlices(ParsedSlices(), picture, data, length);
+}
+
+bool VideoDecoder::FrameDecodes(const uint8_t* data, uint32_t length) const {
+  return SlicesDecode(ParsedSlices(), data, length);
 }
 
 }  // namespace orvane::codec

@@ -32,6 +32,14 @@ class VideoDecoder {
   // (what was decoded before the bad slice stays in the picture).
   int DecodeFrame(const uint8_t* data, uint32_t length, uint8_t* picture);
 
+  // Whether DecodeFrame would give 1 for the frame ParseFrame just read, found without decoding
+  // it: for callers that count pictures and keep none.
+  bool FrameDecodes(const uint8_t* data, uint32_t length) const;
+
+  // The frame last given to ParseFrame as the slice decoder takes it. Its offsets point into
+  // this decoder: copy them to keep the frame past the next ParseFrame.
+  SliceFrame ParsedSlices() const;
+
   int GetWidth() const { return pictureWidth; }
   int GetHeight() const { return pictureHeight; }
   int GetChannel() const { return channel; }

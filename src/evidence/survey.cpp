@@ -11,6 +11,7 @@
 #include "codec/dual_picture.h"
 #include "codec/video_decoder.h"
 #include "evidence/digest.h"
+#include "evidence/picture_checks.h"
 #include "platform/drives.h"
 #include "platform/file.h"
 #include "stream/block_header.h"
@@ -322,30 +323,36 @@ SurveyStatus Survey(const std::string& path, const SurveyOptions& options, Surve
   std::thread md5Thread([&] { pipe.Hash(digests.md5); });
 
   {
-    // The scan and the decoding, as `qrf decode` reads forward.
+    // The scan, as `qrf decode` reads forward; whether each picture decodes is asked of the
+    // workers, whose verdicts come back in reading order.
+    PictureChecks checks(PictureChecks::DefaultWorkers(), [&](const CheckedPicture& picture, bool decodes) {
+      if (!decodes) return;
+      for (const int8_t channel : picture.channels)
+        if (channel >= 0) segments.Add(channel, picture.time);
+    });
     auto source = std::make_unique<stream::RecordingSource>();
     source->OpenData(&pipe, size, options.disk ? 1 : 0);
     source->SetVideoFormat(options.format);
     auto decoder = std::make_unique<codec::VideoDecoder>();
-    decoder->Init(options.format);  // the processor's transform: the pictures are not kept
+    decoder->Init(options.format);
     std::unique_ptr<uint8_t[]> frame(new uint8_t[stream::kMaxFrameSize]);
-    std::unique_ptr<uint8_t[]> picture(new uint8_t[414720]());
     uint32_t n = 0;
     while (stream::ReadOrEnd(*source, frame.get(), false, &n)) {
       if (n == 0 || source->LastFrameIsAudio()) continue;
-      if (decoder->ParseFrame(frame.get(), n) == 0 || !codec::ShowsAPicture(*decoder) ||
-          decoder->DecodeFrame(frame.get(), n, picture.get()) == 0)
-        continue;
+      if (decoder->ParseFrame(frame.get(), n) == 0 || !codec::ShowsAPicture(*decoder)) continue;
       stream::FrameTime t;
       if (!source->GetFrameTime(&t)) continue;  // before the first good block: no time, no segment
-      const uint32_t time = stream::FrameTimeToBlockTime(t);
+      CheckedPicture picture;
+      picture.time = stream::FrameTimeToBlockTime(t);
       if (decoder->dualChannel == 0) {
-        segments.Add(decoder->GetChannel(), time);
+        picture.channels[0] = static_cast<int8_t>(decoder->GetChannel());
       } else {
-        if (decoder->channelAAbsent == 0) segments.Add(decoder->channelA, time);
-        if (decoder->channelBAbsent == 0) segments.Add(decoder->channelB, time);
+        if (decoder->channelAAbsent == 0) picture.channels[0] = static_cast<int8_t>(decoder->channelA);
+        if (decoder->channelBAbsent == 0) picture.channels[1] = static_cast<int8_t>(decoder->channelB);
       }
+      checks.Add(decoder->ParsedSlices(), frame.get(), n, picture);
     }
+    if (!pipe.Cancelled() && !pipe.Failed()) checks.Finish();
     source->Close();
   }
   pipe.Drain();

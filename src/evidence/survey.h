@@ -2,8 +2,9 @@
 //
 // A survey reads its source once, from the first byte to the last, read-only. The same buffers
 // feed three consumers at once: the MD5, the SHA-256 and the scan that tells good, bad and empty
-// blocks apart and cuts and decodes the frames as `qrf decode` does, so that every picture a
-// channel shows is counted at the time `qrf frames` gives its frame. Nothing is kept per picture:
+// blocks apart and cuts the frames as `qrf decode` does, asking of each picture only whether it
+// would decode, so that every picture a channel shows is counted at the time `qrf frames` gives
+// its frame. Nothing is kept per picture:
 // what grows with the source is only the list of runs of bad and empty blocks and the segments.
 #pragma once
 

@@ -50,6 +50,7 @@ struct Expected {
   std::vector<std::string> segments;  // "segment" lines
   std::vector<uint32_t> joins, splits;  // picture-to-picture steps forward in time, by outcome
   bool clockBack = false;
+  int rejected = 0;  // frames decode refused
 };
 
 // The segments as the definition gives them, from what `qrf frames` and `qrf decode --framemd5`
@@ -77,6 +78,7 @@ Expected SegmentsFromListings(const std::string& path, bool disk) {
   Expected e;
   for (const auto& l : Lines(decode.out)) {
     const auto f = Fields(l);
+    if (f.size() >= 2 && f[1] == "-") ++e.rejected;
     if (f.size() < 2 || f[1] == "-") continue;
     const size_t index = std::stoul(f[0]);
     EXPECT_LT(index, videoTimes.size());
@@ -124,6 +126,10 @@ class QrfSurvey : public ::testing::Test {
     file_[block * stream::kBlockSize + 7] ^= 0x5A;
     good_[block] = false;
   }
+  // Damages a good block's payload: its header still checks, the frames in it do not decode.
+  static void Garble(size_t block) {
+    for (const size_t at : {300, 1500, 2900}) file_[block * stream::kBlockSize + at] ^= 0xA5;
+  }
   static size_t Blocks() { return file_.size() / stream::kBlockSize; }
 
   // Built once: the synthesizing is the slow part.
@@ -144,6 +150,8 @@ class QrfSurvey : public ::testing::Test {
     Spoil(badAt_ + 1);
     lateBad_ = Blocks() - 20;
     Spoil(lateBad_);
+    Garble(firstEnd / 4);
+    Garble(firstEnd / 4 + 5);
     plain_ = dir_->File("rec.QRF");
     std::vector<uint8_t> withTail = file_;
     withTail.insert(withTail.end(), 1000, 0x5C);  // a partial block: hashed, never counted
@@ -242,6 +250,7 @@ TEST_F(QrfSurvey, RecordingFactsMatchTheListingsAndTheHashTools) {
   EXPECT_NE(std::find(e.joins.begin(), e.joins.end(), kGap), e.joins.end());
   EXPECT_NE(std::find(e.splits.begin(), e.splits.end(), kGap + 1), e.splits.end());
   EXPECT_TRUE(e.clockBack);
+  EXPECT_GT(e.rejected, 0);  // damaged pictures are not counted
 
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0], "source\t" + plain_ + "\t" + std::to_string(file_.size() + 1000));
