@@ -25,6 +25,7 @@
 #include "avi/export_timeline.h"
 #include "avi/media_writer.h"
 #include "codec/encode/synth.h"
+#include "codec/picture_stretch.h"
 #include "cpu_option.h"
 #include "cpu_seconds.h"
 #include "evidence/export_job.h"
@@ -69,6 +70,22 @@ std::vector<uint8_t> Doubled(const uint8_t* p, int w, int h) {
   return out;
 }
 
+// A picture of another size (a dual picture's half) stretched to w x h nearest neighbour in
+// each plane, as the export stretches it.
+std::vector<uint8_t> Stretched(const uint8_t* p, int pw, int ph, int w, int h) {
+  std::vector<uint8_t> out(static_cast<size_t>(w) * h * 3 / 2);
+  const uint8_t* planes[3] = {p, p + pw * ph, p + pw * ph + pw * ph / 4};
+  uint8_t* dst[3] = {out.data(), out.data() + w * h, out.data() + w * h + w * h / 4};
+  for (int k = 0; k < 3; ++k) {
+    const int sw = k == 0 ? pw : pw / 2, sh = k == 0 ? ph : ph / 2, dw = k == 0 ? w : w / 2, dh = k == 0 ? h : h / 2;
+    for (int y = 0; y < dh; ++y)
+      for (int x = 0; x < dw; ++x)
+        dst[k][static_cast<size_t>(y) * dw + x] =
+            planes[k][static_cast<size_t>(codec::NearestSourceIndex(y, dh, sh)) * sw + codec::NearestSourceIndex(x, dw, sw)];
+  }
+  return out;
+}
+
 // The frames of `channels`, placed as the export placed them at the rates it chose.
 std::vector<ChannelFrames> Collect(const evidence::SourceSpec& spec, const std::vector<int>& channels,
                                    const std::vector<int>& rates) {
@@ -91,11 +108,12 @@ std::vector<ChannelFrames> Collect(const evidence::SourceSpec& spec, const std::
           const uint64_t f = timelines[i].Place(p.dueMs);
           const uint32_t previous = c.pictures.empty() ? 0 : static_cast<uint32_t>(c.pictures.size() - 1);
           while (c.frames.size() < f) c.frames.push_back(previous);
-          if (p.width == c.width && p.height == c.height)
+          if (p.width == c.width && p.height == c.height) {
             c.pictures.push_back(Doubled(p.data, p.width, p.height));
-          else
-            c.pictures.push_back(c.pictures.empty() ? std::vector<uint8_t>(size_t(c.width) * c.height * 3)
-                                                    : c.pictures.back());
+          } else {
+            const auto full = Stretched(p.data, p.width, p.height, c.width, c.height);
+            c.pictures.push_back(Doubled(full.data(), c.width, c.height));
+          }
           c.frames.push_back(static_cast<uint32_t>(c.pictures.size() - 1));
         }
         return true;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -340,25 +341,42 @@ TEST_F(QrfExportEvidence, NativeCopyManifestAndVerify) {
 }
 
 TEST_F(QrfExportEvidence, NativeCopyOfADiskOpensAsAFile) {
-  // An image of a recorder's disk: the recording's bytes swapped in pairs.
-  const std::string rec = Synth("rec.QRF", {"--channels", "2", "--seconds", "2", "--no-dual"});
-  std::string image = ReadAll(rec);
+  // An image of a recorder's disk that wrapped around: the newest third of the recording
+  // overwrote the start, the older two thirds follow, and every byte pair is swapped as a disk
+  // stores it.
+  const std::string rec = Synth("rec.QRF", {"--channels", "2", "--seconds", "6", "--no-dual"});
+  const std::string bytes = ReadAll(rec);
+  constexpr size_t kBlock = 4096;
+  const size_t blocks = bytes.size() / kBlock, older = blocks * 2 / 3;
+  std::string image = bytes.substr(older * kBlock, (blocks - older) * kBlock) + bytes.substr(0, older * kBlock);
   for (size_t i = 0; i + 1 < image.size(); i += 2) std::swap(image[i], image[i + 1]);
   const std::string disk = dir_.File("disk.img");
   WriteText(disk, image);
-  const CommandResult r =
-      RunCommand({kQrf, "export", disk, "--disk", "--channel", "0", "--native", "--out", dir_.File("d.mkv")});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  // Read without --disk, the copy lists the frames the disk lists with it.
-  auto listing = [&](std::vector<std::string> argv) {
-    std::vector<std::string> keys;
-    for (const auto& l : Lines(RunCommand(argv).out)) keys.push_back(Fields(l).at(7));
-    return keys;
-  };
-  const auto fromDisk = listing({kQrf, "frames", disk, "--disk"});
-  ASSERT_FALSE(fromDisk.empty());
-  EXPECT_EQ(listing({kQrf, "frames", dir_.File("d.QRF")}), fromDisk);
-  EXPECT_EQ(RunCommand({kQrf, "verify", dir_.File("d.manifest.json")}).exitCode, 0);
+
+  // A span from the older part to the end of the disk, and one inside the newer part at its
+  // start.
+  const std::vector<std::pair<std::string, std::string>> spans = {
+      {"2026-01-01 00:00:02", "2026-01-01 00:00:05"}, {"2026-01-01 00:00:04", "2026-01-01 00:00:05"}};
+  for (const auto& [from, to] : spans) {
+    SCOPED_TRACE(from);
+    const CommandResult r = RunCommand({kQrf, "export", disk, "--disk", "--channel", "0", "--native", "--from", from,
+                                        "--to", to, "--out", dir_.File("d.mkv")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Read without --disk, the copy holds, in order, every frame the disk lists for the span,
+    // and a few more at either end (it is whole blocks).
+    auto listing = [&](std::vector<std::string> argv) {
+      std::vector<std::string> keys;
+      for (const auto& l : Lines(RunCommand(argv).out)) keys.push_back(Fields(l).at(7));
+      return keys;
+    };
+    const auto fromDisk = listing({kQrf, "frames", disk, "--disk", "--from", from, "--to", to});
+    const auto copy = listing({kQrf, "frames", dir_.File("d.QRF")});
+    ASSERT_GT(fromDisk.size(), 100u);
+    EXPECT_NE(std::search(copy.begin(), copy.end(), fromDisk.begin(), fromDisk.end()), copy.end());
+    EXPECT_LT(copy.size(), fromDisk.size() + 100);
+    EXPECT_EQ(RunCommand({kQrf, "verify", dir_.File("d.manifest.json")}).exitCode, 0);
+    for (const char* f : {"d.mkv", "d.QRF", "d.manifest.json"}) fs::remove(dir_.File(f));
+  }
 }
 
 TEST_F(QrfExportEvidence, InterruptedExportLeavesNothing) {
