@@ -25,7 +25,9 @@
 #include "evidence/digest.h"
 #include "platform/file.h"
 #include "stream/block_header.h"
+#include "stream/frame_time.h"
 #include "stream/time_seek.h"
+#include "stream/video_format.h"
 
 namespace evidence {
 
@@ -33,6 +35,26 @@ using namespace orvane;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Reading forward from a span's start ends at the disk's last byte. On a disk that wrapped
+// around, the recorder went on writing at its first block: when that block is later than every
+// exported picture and still inside the span, the span goes on there.
+std::string WrappedRest(const SourceSpec& spec, const std::vector<ExportedOutput>& outputs) {
+  if (!spec.disk || !spec.to) return "";
+  stream::SingleBlockReader reader;
+  if (!reader.Open(spec.path, true)) return "";
+  const uint8_t* block = reader.ReadBlock(0);
+  if (block == nullptr) return "";
+  const stream::BlockHeader h = stream::ParseBlockHeader(block, spec.format == stream::kKqc);
+  if (!h.checksumOk || h.time > *spec.to || (spec.from && h.time < *spec.from)) return "";
+  stream::FrameTime t;
+  stream::BlockTimeToFrameTime(h.time, &t);
+  const std::string first = FrameTimeText(t);
+  for (const auto& o : outputs)
+    if (o.kind == "video" && o.lastTime >= first) return "";  // the same format sorts by time
+  return first;
+}
+
 
 constexpr int kMaxChannels = 16;
 constexpr size_t kMaxPictureBytes = 720 * 576 * 3 / 2;
@@ -898,6 +920,7 @@ ExportResult Job::Run(const std::function<void(const ExportProgress&)>& progress
     return result;
   }
   result.manifestPath = fs::absolute(manifestFinal_).lexically_normal().string();
+  result.continuesAtStart = WrappedRest(request_.source, result.outputs);
   result.ok = true;
   return result;
 }

@@ -86,6 +86,10 @@ struct ExportResult {
   uint64_t pictures = 0;
   uint64_t stretched = 0;
   std::vector<int> emptyChannels;  // asked for but without a picture in the span
+  // A disk that wrapped around holds later pictures of the span at its start, which reading
+  // forward from the span's start never reaches: the time of its first block, to export them
+  // with (empty otherwise).
+  std::string continuesAtStart;
 };
 
 // The file name of a channel's output in a folder: chNN_YYYY-MM-DD_HH-MM-SS.EXT.

@@ -54,8 +54,13 @@ bool SpanReader::Next(uint8_t* buffer, uint32_t* length) {
 }
 
 bool SpanReader::Within() {
+  // Past the span's end; or before its start, where the clock went back (the seam of a disk
+  // that wrapped around, or a clock set back): what follows is not the span going on.
   stream::FrameTime t;
-  if (spec_.to && source_.GetFrameTime(&t) && stream::FrameTimeToBlockTime(t) > *spec_.to) ended_ = true;
+  if (source_.GetFrameTime(&t)) {
+    const uint32_t time = stream::FrameTimeToBlockTime(t);
+    if ((spec_.to && time > *spec_.to) || (spec_.from && time < *spec_.from)) ended_ = true;
+  }
   return !ended_;
 }
 

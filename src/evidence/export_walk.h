@@ -26,7 +26,8 @@ struct SourceSpec {
 std::string FrameTimeText(const orvane::stream::FrameTime& t);
 
 // Reads from position 0, or from the block a time search finds for `from` (its first whole
-// video frame, as after a seek); ends before the first frame whose time is past `to`.
+// video frame, as after a seek); ends before the first frame whose time is past `to`, or
+// before `from` (the clock went back).
 class SpanReader {
  public:
   SpanReader(orvane::stream::RecordingSource& source, const SourceSpec& spec)

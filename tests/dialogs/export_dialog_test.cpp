@@ -153,5 +153,30 @@ TEST(ExportPlanRules, ProblemsSayWhatToChange) {
   for (const ExportPlan& bad : {none, backwards, nowhere}) EXPECT_NE(bad.Problem(), "");
 }
 
+// What the dialog says at the end: where the files are, and where a wrapped disk keeps the rest
+// of the span.
+TEST(ExportOutcome, SaysWhereTheFilesAndTheRestOfTheSpanAre) {
+  evidence::ExportResult done;
+  done.ok = true;
+  done.outputs.resize(2);
+  done.outputs[0].path = "/cases/17/ch01.mkv";
+  done.outputs[1].path = "/cases/17/ch02.mkv";
+  done.manifestPath = "/cases/17/ch01.manifest.json";
+  evidence::ExportResult wrapped = done;
+  wrapped.continuesAtStart = "2026-01-01 00:00:04";
+  evidence::ExportResult failed;
+  failed.error = "cannot write /cases/17/ch01.mkv: No space left on device";
+  evidence::ExportResult cancelled;
+  cancelled.cancelled = true;
+  const std::pair<evidence::ExportResult, std::string> cases[] = {
+      {done, "Exported 2 files to /cases/17.\nManifest: /cases/17/ch01.manifest.json"},
+      {wrapped,
+       "Exported 2 files to /cases/17.\nManifest: /cases/17/ch01.manifest.json\nThe disk wrapped around: its start "
+       "holds later pictures of the span, from 2026-01-01 00:00:04. Export again from that time to have them."},
+      {failed, "Export failed: cannot write /cases/17/ch01.mkv: No space left on device"},
+      {cancelled, "Export cancelled; nothing was kept."}};
+  for (const auto& [result, text] : cases) EXPECT_EQ(ExportOutcomeText(result), text);
+}
+
 }  // namespace
 }  // namespace orvane::ui

@@ -353,15 +353,23 @@ TEST_F(QrfExportEvidence, NativeCopyOfADiskOpensAsAFile) {
   const std::string disk = dir_.File("disk.img");
   WriteText(disk, image);
 
-  // A span from the older part to the end of the disk, and one inside the newer part at its
-  // start.
-  const std::vector<std::pair<std::string, std::string>> spans = {
-      {"2026-01-01 00:00:02", "2026-01-01 00:00:05"}, {"2026-01-01 00:00:04", "2026-01-01 00:00:05"}};
-  for (const auto& [from, to] : spans) {
-    SCOPED_TRACE(from);
-    const CommandResult r = RunCommand({kQrf, "export", disk, "--disk", "--channel", "0", "--native", "--from", from,
-                                        "--to", to, "--out", dir_.File("d.mkv")});
+  // A span from the older part across the seam: reading ends at the disk's end, and the export
+  // says where the rest is. A span in the newer part at the disk's start: reading ends at the
+  // seam, where the clock goes back before the span.
+  struct Span {
+    std::string from, to, last, said;
+  };
+  const std::vector<Span> spans = {
+      {"2026-01-01 00:00:02", "2026-01-01 00:00:05", "2026-01-01 00:00:03",
+       "qrf: the disk goes on at its start with later pictures of the span, from 2026-01-01 00:00:04 (the "
+       "recorder wrapped around); they are not in this export: export them with --from '2026-01-01 00:00:04'\n"},
+      {"2026-01-01 00:00:04", "2026-01-01 00:00:05", "2026-01-01 00:00:05", ""}};
+  for (const Span& span : spans) {
+    SCOPED_TRACE(span.from);
+    const CommandResult r = RunCommand({kQrf, "export", disk, "--disk", "--channel", "0", "--native", "--from",
+                                        span.from, "--to", span.to, "--out", dir_.File("d.mkv")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, span.said);
     // Read without --disk, the copy holds, in order, every frame the disk lists for the span,
     // and a few more at either end (it is whole blocks).
     auto listing = [&](std::vector<std::string> argv) {
@@ -369,11 +377,17 @@ TEST_F(QrfExportEvidence, NativeCopyOfADiskOpensAsAFile) {
       for (const auto& l : Lines(RunCommand(argv).out)) keys.push_back(Fields(l).at(7));
       return keys;
     };
-    const auto fromDisk = listing({kQrf, "frames", disk, "--disk", "--from", from, "--to", to});
+    const auto fromDisk = listing({kQrf, "frames", disk, "--disk", "--from", span.from, "--to", span.to});
     const auto copy = listing({kQrf, "frames", dir_.File("d.QRF")});
     ASSERT_GT(fromDisk.size(), 100u);
     EXPECT_NE(std::search(copy.begin(), copy.end(), fromDisk.begin(), fromDisk.end()), copy.end());
     EXPECT_LT(copy.size(), fromDisk.size() + 100);
+    evidence::Manifest m;
+    std::string error;
+    ASSERT_TRUE(evidence::ReadManifest(dir_.File("d.manifest.json"), &m, &error)) << error;
+    ASSERT_FALSE(m.outputs.empty());
+    EXPECT_EQ(m.outputs[0].firstTime, span.from);
+    EXPECT_EQ(m.outputs[0].lastTime, span.last);
     EXPECT_EQ(RunCommand({kQrf, "verify", dir_.File("d.manifest.json")}).exitCode, 0);
     for (const char* f : {"d.mkv", "d.QRF", "d.manifest.json"}) fs::remove(dir_.File(f));
   }

@@ -147,6 +147,10 @@ int RunExport(const std::vector<std::string>& argv) {
   }
   for (int c : result.emptyChannels)
     Complain("channel " + std::to_string(c) + " has no picture in the span; no file for it");
+  if (!result.continuesAtStart.empty())
+    Complain("the disk goes on at its start with later pictures of the span, from " + result.continuesAtStart +
+             " (the recorder wrapped around); they are not in this export: export them with --from '" +
+             result.continuesAtStart + "'");
   // One line per output: path, channels, frame size, frames, rate, pictures, stretched
   // pictures, sound bytes; the native copy and the manifest after them.
   size_t video = 0;

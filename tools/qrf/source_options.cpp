@@ -87,8 +87,13 @@ bool ForwardReader::Next(uint8_t* buffer, uint32_t* length) {
 }
 
 bool ForwardReader::Within() {
+  // Past the span's end; or before its start, where the clock went back (the seam of a disk
+  // that wrapped around, or a clock set back): what follows is not the span going on.
   orvane::stream::FrameTime t;
-  if (range_.to && source_.GetFrameTime(&t) && orvane::stream::FrameTimeToBlockTime(t) > *range_.to) ended_ = true;
+  if (source_.GetFrameTime(&t)) {
+    const uint32_t time = orvane::stream::FrameTimeToBlockTime(t);
+    if ((range_.to && time > *range_.to) || (range_.from && time < *range_.from)) ended_ = true;
+  }
   return !ended_;
 }
 

@@ -44,7 +44,7 @@ TimeRange ParseTimeRange(const Args& args);
 
 // Reads forward as the commands do: from position 0, or with --from from the block `qrf seek`
 // finds, as after a seek (the first frame is the first whole video frame there); with --to it
-// ends before the first frame whose time is past it.
+// ends before the first frame whose time is past it, and with --from before one earlier than it.
 class ForwardReader {
  public:
   ForwardReader(orvane::stream::RecordingSource& source, const TimeRange& range) : source_(source), range_(range) {}

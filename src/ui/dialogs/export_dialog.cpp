@@ -145,8 +145,12 @@ std::string ExportOutcomeText(const evidence::ExportResult& result) {
     ++count;
     if (files.empty()) files = std::filesystem::path(o.path).parent_path().string();
   }
-  return "Exported " + std::to_string(count) + (count == 1 ? " file" : " files") + " to " + files +
-         ".\nManifest: " + result.manifestPath;
+  std::string text = "Exported " + std::to_string(count) + (count == 1 ? " file" : " files") + " to " + files +
+                     ".\nManifest: " + result.manifestPath;
+  if (!result.continuesAtStart.empty())
+    text += "\nThe disk wrapped around: its start holds later pictures of the span, from " + result.continuesAtStart +
+            ". Export again from that time to have them.";
+  return text;
 }
 
 ExportDialog::ExportDialog(const ExportPlan& defaults, evidence::ExportComposer* composer, QWidget* parent)
