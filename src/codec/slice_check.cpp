@@ -37,13 +37,15 @@ constexpr uint16_t WalkEntry(uint32_t window) {
   return static_cast<uint16_t>(used | (advance << 5));
 }
 
-constexpr std::array<uint16_t, 1u << kWalkBits> BuildWalkTable() {
-  std::array<uint16_t, 1u << kWalkBits> table{};
-  for (uint32_t i = 0; i < table.size(); ++i) table[i] = WalkEntry(i);
-  return table;
+// Built once, on first use: 65,536 entries are more than compilers evaluate at compile time.
+const uint16_t* WalkTable() {
+  static const std::array<uint16_t, 1u << kWalkBits> table = [] {
+    std::array<uint16_t, 1u << kWalkBits> t{};
+    for (uint32_t i = 0; i < t.size(); ++i) t[i] = WalkEntry(i);
+    return t;
+  }();
+  return table.data();
 }
-
-constexpr std::array<uint16_t, 1u << kWalkBits> kWalkTable = BuildWalkTable();
 
 // One code read as ReadCoefficients reads it, from a cache holding at least 32 valid bits.
 // Returns the bits it takes, 0 for the end of block, -1 for no code at all; *run is its run.
@@ -104,6 +106,7 @@ bool SkipSlice(const SliceFrame& frame, BitReader& bits) {
 }  // namespace
 
 bool SkipCoefficients(BitReader& bits) {
+  static const uint16_t* const walk = WalkTable();
   BitReader r = bits;  // a local copy, which the compiler keeps in registers
   unsigned p = 1;
   for (;;) {
@@ -111,7 +114,7 @@ bool SkipCoefficients(BitReader& bits) {
     // At least 32 bits are there: two table steps of up to 16 bits each, or one slow step.
     for (int step = 0; step < 2; ++step) {
       const uint64_t c = r.Bits();
-      const unsigned e = kWalkTable[c >> (64 - kWalkBits)];
+      const unsigned e = walk[c >> (64 - kWalkBits)];
       const unsigned used = e & 31;
       if (used == 0) {
         if (step == 1) break;  // refill first: the slow step may need up to 28 bits
