@@ -5,7 +5,8 @@
 // the rest: a start code, two header bytes, then 14 or 17 slice start codes with the input cut
 // into their bodies, so that random bytes reach the slice decoder instead of failing the
 // slice count. Either way DecodeFrame runs whatever ParseFrame said, as a careless caller
-// would, into a picture buffer of the engine's size.
+// would, into a picture buffer of the engine's size, and the check without decoding
+// (FrameDecodes) must agree with it.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,7 +30,9 @@ void Run(orvane::codec::VideoDecoder& d, const uint8_t* data, size_t size, uint8
   const uint32_t length = static_cast<uint32_t>(size);
   // The return value is ignored on purpose: decoding after a rejection must be safe too.
   d.ParseFrame(data, length);
-  d.DecodeFrame(data, length, picture);
+  // The survey's check without decoding must give decoding's verdict on every input.
+  const bool checked = d.FrameDecodes(data, length);
+  if (checked != (d.DecodeFrame(data, length, picture) != 0)) __builtin_trap();
 }
 
 }  // namespace
