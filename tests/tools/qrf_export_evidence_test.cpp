@@ -24,6 +24,14 @@
 namespace orvane::test {
 namespace {
 
+// Whether qrf was built with the viewer's drawing (--mosaic, --burn-time): not in builds
+// without the viewer, such as the sanitizer builds of the core.
+#ifdef ORVANE_QRF_DRAWS
+constexpr bool kQrfDraws = true;
+#else
+constexpr bool kQrfDraws = false;
+#endif
+
 namespace fs = std::filesystem;
 const std::string kQrf = ORVANE_QRF_PATH;
 
@@ -181,6 +189,7 @@ TEST_F(QrfExportEvidence, EachContainerCarriesTheRecordedClockAndTheSound) {
 }
 
 TEST_F(QrfExportEvidence, TheSplitViewHoldsEachChannelsPictureInItsCell) {
+  if (!kQrfDraws) GTEST_SKIP() << "qrf is built without the viewer's drawing here";
   const std::string rec = Synth("rec.QRF", {"--channels", "4", "--seconds", "2"});
   const std::string out = dir_.File("mosaic.mkv");
   // Uncompressed, so that the cells can be compared byte for byte.
@@ -227,6 +236,7 @@ TEST_F(QrfExportEvidence, TheSplitViewHoldsEachChannelsPictureInItsCell) {
 }
 
 TEST_F(QrfExportEvidence, BurntInTimeIsDrawnAsTheViewersLabel) {
+  if (!kQrfDraws) GTEST_SKIP() << "qrf is built without the viewer's drawing here";
   const std::string rec = Synth("rec.QRF", {"--channels", "1", "--seconds", "1", "--no-dual"});
   const std::string plain = dir_.File("plain.mkv"), burnt = dir_.File("burnt.mkv");
   ASSERT_EQ(
