@@ -78,7 +78,44 @@ int SurfaceFormatForChannels(int red, int green, int blue, int alpha) {
 
 // --- GlQuadPainter ---
 
-bool GlQuadPainter::Create() {
+namespace {
+
+// Fixed-pipeline names, spelt out as OpenGL ES headers do not have them.
+constexpr GLenum kTextureEnv = 0x2300, kTextureEnvMode = 0x2200, kReplace = 0x1E01;
+constexpr GLenum kVertexArray = 0x8074, kTextureCoordArray = 0x8078;
+constexpr GLenum kTextureSwizzleRgba = 0x8E46;
+
+}  // namespace
+
+bool GlQuadPainter::useProgramForTesting = false;
+
+bool GlQuadPainter::ResolveFixedPipeline(QOpenGLContext& context) {
+  fixed_ = {};
+  const QSurfaceFormat format = context.format();
+  if (useProgramForTesting || context.isOpenGLES() || format.profile() == QSurfaceFormat::CoreProfile)
+    return false;
+  const bool swizzles = format.version() >= qMakePair(3, 3) ||
+                        context.hasExtension("GL_ARB_texture_swizzle") ||
+                        context.hasExtension("GL_EXT_texture_swizzle");
+  if (!swizzles) return false;
+  FixedPipelineFunctions f;
+  f.texEnvi = reinterpret_cast<decltype(f.texEnvi)>(context.getProcAddress("glTexEnvi"));
+  f.enableClientState =
+      reinterpret_cast<decltype(f.enableClientState)>(context.getProcAddress("glEnableClientState"));
+  f.disableClientState =
+      reinterpret_cast<decltype(f.disableClientState)>(context.getProcAddress("glDisableClientState"));
+  f.vertexPointer = reinterpret_cast<decltype(f.vertexPointer)>(context.getProcAddress("glVertexPointer"));
+  f.texCoordPointer =
+      reinterpret_cast<decltype(f.texCoordPointer)>(context.getProcAddress("glTexCoordPointer"));
+  if (f.texEnvi == nullptr || f.enableClientState == nullptr || f.disableClientState == nullptr ||
+      f.vertexPointer == nullptr || f.texCoordPointer == nullptr)
+    return false;
+  fixed_ = f;
+  return true;
+}
+
+bool GlQuadPainter::Create(QOpenGLContext& context) {
+  if (ResolveFixedPipeline(context)) return true;
   program_ = std::make_unique<QOpenGLShaderProgram>();
   if (!program_->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) ||
       !program_->addShaderFromSourceCode(QOpenGLShader::Fragment, kFragmentShader)) {
@@ -97,11 +134,14 @@ bool GlQuadPainter::Create() {
 GlQuadPainter::GlQuadPainter() = default;
 GlQuadPainter::~GlQuadPainter() = default;
 
-void GlQuadPainter::Destroy() { program_.reset(); }
+void GlQuadPainter::Destroy() {
+  program_.reset();
+  fixed_ = {};
+}
 
 void GlQuadPainter::Draw(QOpenGLFunctions& gl, GLuint texture, Area a, int width, int height, bool toWindow,
                          bool blend, float s, float t, bool swapRedBlue) {
-  if (!program_ || width <= 0 || height <= 0) return;
+  if ((!program_ && !FixedPipeline()) || width <= 0 || height <= 0) return;
   auto x = [&](int column) { return -1.0f + 2.0f * static_cast<float>(column) / static_cast<float>(width); };
   auto y = [&](int row) {
     const float f = 2.0f * static_cast<float>(row) / static_cast<float>(height);
@@ -117,21 +157,39 @@ void GlQuadPainter::Draw(QOpenGLFunctions& gl, GLuint texture, Area a, int width
   } else {
     gl.glDisable(GL_BLEND);
   }
-  program_->bind();
-  program_->setUniformValue("picture", 0);
-  program_->setUniformValue("blend", blend ? 1.0f : 0.0f);
-  program_->setUniformValue("swapRedBlue", swapRedBlue ? 1.0f : 0.0f);
   gl.glActiveTexture(GL_TEXTURE0);
   gl.glBindTexture(GL_TEXTURE_2D, texture);
   gl.glBindBuffer(GL_ARRAY_BUFFER, 0);
-  gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat), vertices);
-  gl.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat), vertices + 2);
-  gl.glEnableVertexAttribArray(0);
-  gl.glEnableVertexAttribArray(1);
-  gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  gl.glDisableVertexAttribArray(0);
-  gl.glDisableVertexAttribArray(1);
-  program_->release();
+  if (FixedPipeline()) {
+    // The texture's colour as it is (the matrices are the identity: positions are in clip
+    // space); a texture drawn with the same swizzle as last time changes no state.
+    const GLint swizzle[4] = {swapRedBlue ? GL_BLUE : GL_RED, GL_GREEN, swapRedBlue ? GL_RED : GL_BLUE,
+                              blend ? GL_ALPHA : GL_ONE};
+    gl.glTexParameteriv(GL_TEXTURE_2D, kTextureSwizzleRgba, swizzle);
+    gl.glEnable(GL_TEXTURE_2D);
+    fixed_.texEnvi(kTextureEnv, kTextureEnvMode, static_cast<GLint>(kReplace));
+    fixed_.vertexPointer(2, GL_FLOAT, 4 * sizeof(GLfloat), vertices);
+    fixed_.texCoordPointer(2, GL_FLOAT, 4 * sizeof(GLfloat), vertices + 2);
+    fixed_.enableClientState(kVertexArray);
+    fixed_.enableClientState(kTextureCoordArray);
+    gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    fixed_.disableClientState(kVertexArray);
+    fixed_.disableClientState(kTextureCoordArray);
+    gl.glDisable(GL_TEXTURE_2D);
+  } else {
+    program_->bind();
+    program_->setUniformValue("picture", 0);
+    program_->setUniformValue("blend", blend ? 1.0f : 0.0f);
+    program_->setUniformValue("swapRedBlue", swapRedBlue ? 1.0f : 0.0f);
+    gl.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat), vertices);
+    gl.glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(GLfloat), vertices + 2);
+    gl.glEnableVertexAttribArray(0);
+    gl.glEnableVertexAttribArray(1);
+    gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl.glDisableVertexAttribArray(0);
+    gl.glDisableVertexAttribArray(1);
+    program_->release();
+  }
   if (blend) gl.glDisable(GL_BLEND);
 }
 
@@ -166,7 +224,7 @@ bool GlBackEnd::Begin() {
   if (!painterMade_) {
     gl_.initializeOpenGLFunctions();
     painterMade_ = true;
-    if (!quads_.Create()) {
+    if (!quads_.Create(*context_)) {
       context_->doneCurrent();
       return false;
     }

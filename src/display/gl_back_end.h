@@ -47,10 +47,18 @@ GlPixelLayout GlLayoutFor(int code);
 int SurfaceFormatForChannels(int red, int green, int blue, int alpha);
 
 // Draws textured rectangles in pixel coordinates of the bound framebuffer. One per context.
+//
+// Where the context offers OpenGL's fixed pipeline and texture swizzles (desktop compatibility
+// contexts, Mesa's among them) the rectangles are drawn without a program of ours: the red/blue
+// swap and the opaque alpha are the texture's swizzle. A software renderer then never runs its
+// GLSL compiler, which on Mesa's llvmpipe leaves about 6 MiB more heap for the life of the
+// process than the fixed pipeline's own programs. Elsewhere (OpenGL ES, core profiles) one small
+// GLSL program does the same.
 class GlQuadPainter {
  public:
   GlQuadPainter();
-  bool Create();
+  // `context` must be current.
+  bool Create(QOpenGLContext& context);
   // Deletes the program; its context must be current.
   void Destroy();
   // Draws the part (0, 0)-(s, t) of `texture` (texture row 0 at the top) over the rows and
@@ -62,10 +70,25 @@ class GlQuadPainter {
   };
   void Draw(QOpenGLFunctions& gl, GLuint texture, Area area, int width, int height, bool toWindow, bool blend,
             float s = 1.0f, float t = 1.0f, bool swapRedBlue = false);
+  // Whether the rectangles are drawn by the fixed pipeline (false: by the GLSL program).
+  bool FixedPipeline() const { return fixed_.texEnvi != nullptr; }
+  // Tests: the next Create uses the GLSL program even where the fixed pipeline is there.
+  static bool useProgramForTesting;
   ~GlQuadPainter();
 
  private:
+  // The fixed pipeline's entry points, which QOpenGLFunctions (OpenGL ES 2's set) leaves out.
+  struct FixedPipelineFunctions {
+    void(QOPENGLF_APIENTRYP texEnvi)(GLenum, GLenum, GLint) = nullptr;
+    void(QOPENGLF_APIENTRYP enableClientState)(GLenum) = nullptr;
+    void(QOPENGLF_APIENTRYP disableClientState)(GLenum) = nullptr;
+    void(QOPENGLF_APIENTRYP vertexPointer)(GLint, GLenum, GLsizei, const void*) = nullptr;
+    void(QOPENGLF_APIENTRYP texCoordPointer)(GLint, GLenum, GLsizei, const void*) = nullptr;
+  };
+  bool ResolveFixedPipeline(QOpenGLContext& context);
+
   std::unique_ptr<QOpenGLShaderProgram> program_;
+  FixedPipelineFunctions fixed_;
 };
 
 class GlBackEnd : public PresentationBackEnd {
@@ -93,6 +116,7 @@ class GlBackEnd : public PresentationBackEnd {
   // picture's size (rather than in filling it).
   bool VideoCreationFailed() const { return creationFailed_; }
   int Format() const { return code_; }
+  bool FixedPipeline() const { return quads_.FixedPipeline(); }
   GLuint BackTexture() const;
   int BackWidth() const { return backWidth_; }
   int BackHeight() const { return backHeight_; }

@@ -105,6 +105,8 @@ class VideoWindow : public QWidget, public engine::VideoDisplay {
   // How often the OpenGL video and back surfaces were (re)created.
   int VideoSurfaceCreations() const;
   int BackSurfaceCreations() const;
+  // Whether the OpenGL path draws its rectangles with the fixed pipeline (not a GLSL program).
+  bool DrawsWithFixedPipeline() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -285,4 +285,9 @@ int VideoWindow::BackSurfaceCreations() const {
   return gl_ ? gl_->backCreations : 0;
 }
 
+bool VideoWindow::DrawsWithFixedPipeline() const {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  return gl_ && gl_->FixedPipeline();
+}
+
 }  // namespace orvane::display

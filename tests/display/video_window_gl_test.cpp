@@ -50,6 +50,14 @@ bool Near(QColor a, QColor b, int tolerance) {
          std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
+// Where the context has the fixed pipeline the rectangles are drawn with it; the GLSL program
+// that draws them elsewhere (OpenGL ES, core profiles) is made to draw here too, so both are seen.
+class DrawWithProgram {
+ public:
+  explicit DrawWithProgram(bool on) { GlQuadPainter::useProgramForTesting = on; }
+  ~DrawWithProgram() { GlQuadPainter::useProgramForTesting = false; }
+};
+
 class VideoWindowGlTest : public ::testing::Test {
  protected:
   void SetUp() override { ORVANE_REQUIRE_X_SERVER(); }
@@ -89,20 +97,25 @@ TEST_F(VideoWindowGlTest, EachLayoutDrawsWhatTheRasterPathDraws) {
   ShowPictures(*raster);
   const QImage expected = raster->BackSurfaceImage();
 
-  for (int code = 1; code <= 5; ++code) {
-    SCOPED_TRACE(code);
-    auto window = MakeWindow(code, 4, 4);
-    ASSERT_TRUE(window->DirectDrawActive());
-    EXPECT_EQ(window->SurfaceFormat(), code);
-    ShowPictures(*window);
-    const QImage image = window->BackSurfaceImage();
-    ASSERT_EQ(image.size(), expected.size());
-    int wrong = 0;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x)
-        wrong += !Near(Pixel(image, x, y), Pixel(expected, x, y), Tolerance(code));
-    EXPECT_EQ(wrong, 0);
-  }
+  for (const bool program : {false, true})
+    for (int code = 1; code <= 5; ++code) {
+      SCOPED_TRACE(testing::Message()
+                   << "layout " << code << (program ? ", GLSL program" : ", fixed pipeline"));
+      const DrawWithProgram drawing(program);
+      auto window = MakeWindow(code, 4, 4);
+      ASSERT_TRUE(window->DirectDrawActive());
+      EXPECT_EQ(window->SurfaceFormat(), code);
+      // Mesa's compatibility contexts have the fixed pipeline and texture swizzles.
+      EXPECT_EQ(window->DrawsWithFixedPipeline(), !program);
+      ShowPictures(*window);
+      const QImage image = window->BackSurfaceImage();
+      ASSERT_EQ(image.size(), expected.size());
+      int wrong = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+          wrong += !Near(Pixel(image, x, y), Pixel(expected, x, y), Tolerance(code));
+      EXPECT_EQ(wrong, 0);
+    }
 }
 
 // What the screen shows of a window, read back from the X server.
@@ -123,9 +136,10 @@ TEST_F(VideoWindowGlTest, BothPathsLookTheSameOnTheScreen) {
     window.SetLabelFont(16, 0, 500, 0, "Arial");
     const auto a = QuadrantPicture(320, 224), b = QuadrantPicture(640, 272);
     for (int ch = 0; ch < 16; ++ch)
-      ASSERT_TRUE(window.ShowFrame(ch, time, ch % 2 ? a.data() : b.data(), ch % 2 ? 320 : 640, ch % 2 ? 224 : 272));
+      ASSERT_TRUE(
+          window.ShowFrame(ch, time, ch % 2 ? a.data() : b.data(), ch % 2 ? 320 : 640, ch % 2 ? 224 : 272));
   };
-  QImage raster, gl;
+  QImage raster;
   {
     VideoWindow window;
     window.SetUseDirectDraw(0);
@@ -136,25 +150,32 @@ TEST_F(VideoWindowGlTest, BothPathsLookTheSameOnTheScreen) {
     raster = OnScreen(window).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(window.DirectDrawActive());
   }
-  {
-    auto window = MakeWindow(0, 16, 16);
-    ASSERT_TRUE(window->DirectDrawActive());
-    show(*window);
-    gl = OnScreen(*window).convertToFormat(QImage::Format_RGB32);
-  }
   ASSERT_EQ(raster.size(), QSize(640, 448));
-  ASSERT_EQ(gl.size(), raster.size());
-  // The pictures convert alike; the labels' smoothed edges are blended by OpenGL on one path
-  // and by the raster painter on the other, which may round a step apart.
-  int wrong = 0, rounded = 0;
-  for (int y = 0; y < raster.height(); ++y)
-    for (int x = 0; x < raster.width(); ++x) {
-      const QColor r = Pixel(raster, x, y), g = Pixel(gl, x, y);
-      if (!Near(r, g, 2)) ++wrong;
-      else if (r != g) ++rounded;
+  for (const bool program : {false, true}) {
+    SCOPED_TRACE(program ? "GLSL program" : "fixed pipeline");
+    QImage gl;
+    {
+      const DrawWithProgram drawing(program);
+      auto window = MakeWindow(0, 16, 16);
+      ASSERT_TRUE(window->DirectDrawActive());
+      show(*window);
+      gl = OnScreen(*window).convertToFormat(QImage::Format_RGB32);
     }
-  EXPECT_EQ(wrong, 0);
-  EXPECT_LT(rounded, 640 * 448 / 20) << "more than the labels' edges differ";
+    ASSERT_EQ(gl.size(), raster.size());
+    // The pictures convert alike; the labels' smoothed edges are blended by OpenGL on one path
+    // and by the raster painter on the other, which may round a step apart.
+    int wrong = 0, rounded = 0;
+    for (int y = 0; y < raster.height(); ++y)
+      for (int x = 0; x < raster.width(); ++x) {
+        const QColor r = Pixel(raster, x, y), g = Pixel(gl, x, y);
+        if (!Near(r, g, 2))
+          ++wrong;
+        else if (r != g)
+          ++rounded;
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LT(rounded, 640 * 448 / 20) << "more than the labels' edges differ";
+  }
 }
 
 TEST(GlLayoutTest, FramebufferChannelsGiveTheLayout) {
