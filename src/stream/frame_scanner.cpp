@@ -83,6 +83,7 @@ void FrameScanner::Reset() {
   direction_ = Direction::Forward;
   for (uint64_t& r : recent_) r = 0;
   block_ = nullptr;
+  lastHeaderValid_ = false;
   lastIsAudio = false;
   lastAudioKind = 0;
   lastLength = 0;
@@ -91,7 +92,14 @@ void FrameScanner::Reset() {
 FrameScanner::Load FrameScanner::LoadBlock(uint64_t blockStart) {
   block_ = reader_ != nullptr ? reader_->ReadBlock(blockStart) : nullptr;
   if (block_ == nullptr) return Load::Short;
-  const BlockHeader h = ParseBlockHeader(block_, bigEndian_);
+  uint64_t bytes;
+  std::memcpy(&bytes, block_, sizeof bytes);
+  if (!lastHeaderValid_ || bytes != lastHeaderBytes_) {
+    lastHeader_ = ParseBlockHeader(block_, bigEndian_);
+    lastHeaderBytes_ = bytes;
+    lastHeaderValid_ = true;
+  }
+  const BlockHeader& h = lastHeader_;
   gap_.store(h.gap, std::memory_order_relaxed);
   channelMask_.store(h.channelMask, std::memory_order_relaxed);
   if (!h.checksumOk) return Load::Bad;

@@ -42,7 +42,10 @@ class FrameScanner {
   FrameScanner();
 
   void SetReader(BlockReader* reader) { reader_ = reader; }
-  void SetBigEndian(bool bigEndian) { bigEndian_ = bigEndian; }
+  void SetBigEndian(bool bigEndian) {
+    bigEndian_ = bigEndian;
+    lastHeaderValid_ = false;
+  }
 
   // Delivers the next frame into `out` (kMaxFrameSize bytes) and returns its length; 0 when
   // nothing was delivered. Video frames come whole, audio frames without their start code
@@ -110,6 +113,12 @@ class FrameScanner {
   uint64_t recent_[3] = {};
   std::unique_ptr<uint8_t[]> frame_;
   const uint8_t* block_ = nullptr;  // the current block, in the reader's memory
+  // The last header parsed and its eight bytes as stored: consecutive blocks of a recording
+  // mostly carry the same header (the time changes once a second), so its checksum is
+  // computed once for the whole run of them.
+  uint64_t lastHeaderBytes_ = 0;
+  BlockHeader lastHeader_;
+  bool lastHeaderValid_ = false;
 };
 
 }  // namespace orvane::stream
