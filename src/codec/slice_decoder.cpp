@@ -19,9 +19,55 @@ void BuildDequantMatrix(int quantiserScale, uint16_t* matrix) {
 int ReadCoefficients(BitReader& bits, const uint16_t* dequant, int16_t* block) {
   BitReader r = bits;  // a local copy, which the compiler keeps in registers
   unsigned touched = 0;
+  // Places the coefficient of a run and a level; false when the run leaves the block.
+  auto place = [&](unsigned& p, unsigned run, unsigned magnitude, unsigned negative) {
+    p += run;
+    if (p >= 64) return false;
+    const unsigned k = kZigzag[p];
+    // The transform's inputs are limited to -2048..2047.
+    const uint32_t m = (magnitude * dequant[k]) >> 2;
+    const uint32_t limit = 2047 + negative;
+    const uint32_t v = m < limit ? m : limit;
+    block[k] = static_cast<int16_t>(negative ? 0u - v : v);
+    touched |= k;
+    ++p;
+    return true;
+  };
   for (unsigned p = 1;;) {
     r.Fill();
     const uint64_t c = r.Bits();
+    // Short codes, one or two at a time (and the end of block after them).
+    const PairCode pair = detail::kPairTable[c >> (64 - kPairBits)];
+    if (pair.bits != 0) {
+      r.Drop(pair.bits);
+      if (!place(p, pair.run1, pair.level1, pair.negative1)) {
+        bits = r;
+        return -1;
+      }
+      // The second coefficient without a branch on whether there is one (whether there is
+      // one varies from code to code too much to predict): without one, its run, level and
+      // sign are 0, so it writes 0 at the next position, which no code has reached and which
+      // is 0 already, and it leaves the position and `touched` as they are.
+      const unsigned two = pair.flags & kPairTwo;
+      p += pair.run2;
+      if (p < 64) {
+        const unsigned k = kZigzag[p];
+        const uint32_t m = (pair.level2 * dequant[k]) >> 2;
+        const uint32_t limit = 2047u + pair.negative2;
+        const uint32_t v = m < limit ? m : limit;
+        block[k] = static_cast<int16_t>(pair.negative2 ? 0u - v : v);
+        touched |= k & (0u - two);
+        p += two;
+      } else if (two) {
+        bits = r;
+        return -1;
+      }
+      if (pair.flags & kPairEnd) {
+        bits = r;
+        return static_cast<int>(touched);
+      }
+      continue;
+    }
     FastCode code = detail::kFirstFastTable[c >> 56];
     unsigned run, magnitude, negative;
     if (code.kind == FastKind::EndOfBlock) {
@@ -57,19 +103,10 @@ int ReadCoefficients(BitReader& bits, const uint16_t* dequant, int16_t* block) {
       negative = static_cast<unsigned>((c << code.length) >> 63);  // the sign bit after the code
       r.Drop(code.length + 1);
     }
-    p += run;
-    if (p >= 64) {
+    if (!place(p, run, magnitude, negative)) {
       bits = r;
       return -1;
     }
-    const unsigned k = kZigzag[p];
-    // The transform's inputs are limited to -2048..2047.
-    const uint32_t m = (magnitude * dequant[k]) >> 2;
-    const uint32_t limit = 2047 + negative;
-    const uint32_t v = m < limit ? m : limit;
-    block[k] = static_cast<int16_t>(negative ? 0u - v : v);
-    touched |= k;
-    ++p;
   }
 }
 
