@@ -252,20 +252,22 @@ constexpr FastCode LookupFastCode(uint32_t lookahead) {
 // to two, and an end of block right after them, so that one lookup often stands for two
 // coefficients. `bits` is 0 where the first code is not such a run/level code (end of block,
 // escape, or longer than kPairBits - 1 bits): those go through the FastCode tables.
-inline constexpr int kPairBits = 13;
+inline constexpr int kPairBits = 11;
 
+// A coefficient's level and sign as one slot, level x 2 + sign: the decoder keeps the
+// dequantised value of every slot at every scan position in a table (kPairSlots a position).
 struct PairCode {
   uint8_t bits = 0;    // the bits of every code resolved, sign bits included
   uint8_t flags = 0;   // kPairTwo: a second coefficient; kPairEnd: then the end of block
   uint8_t run1 = 0;
-  uint8_t level1 = 0;
-  uint8_t negative1 = 0;
-  uint8_t run2 = 0;
-  uint8_t level2 = 0;
-  uint8_t negative2 = 0;
+  uint8_t slot1 = 0;
+  uint8_t run2 = 0;    // 0 without a second coefficient
+  uint8_t slot2 = 0;   // 0 (level 0) without a second coefficient
+  uint8_t unused[2] = {};
 };
 inline constexpr uint8_t kPairTwo = 1;
 inline constexpr uint8_t kPairEnd = 2;
+inline constexpr int kPairSlots = 32;
 
 namespace detail {
 
@@ -287,14 +289,12 @@ constexpr std::array<PairCode, 1u << kPairBits> BuildPairTable() {
     PairCode e;
     int used = first.length + 1;
     e.run1 = first.run;
-    e.level1 = first.level;
-    e.negative1 = static_cast<uint8_t>((v >> (15 - first.length)) & 1);
+    e.slot1 = static_cast<uint8_t>(first.level * 2 + ((v >> (15 - first.length)) & 1));
     const FastCode second = CodeWithin(v << used, kPairBits - used);
     if (second.kind == FastKind::RunLevel) {
       e.flags |= kPairTwo;
       e.run2 = second.run;
-      e.level2 = second.level;
-      e.negative2 = static_cast<uint8_t>(((v << used) >> (15 - second.length)) & 1);
+      e.slot2 = static_cast<uint8_t>(second.level * 2 + (((v << used) >> (15 - second.length)) & 1));
       used += second.length + 1;
       if (used < kPairBits && CodeWithin(v << used, kPairBits - used).kind == FastKind::EndOfBlock) {
         e.flags |= kPairEnd;
@@ -311,6 +311,13 @@ constexpr std::array<PairCode, 1u << kPairBits> BuildPairTable() {
 }
 
 inline constexpr std::array<PairCode, 1u << kPairBits> kPairTable = BuildPairTable();
+
+constexpr bool SlotsFit() {
+  for (const PairCode& e : kPairTable)
+    if (e.slot1 >= kPairSlots || e.slot2 >= kPairSlots) return false;
+  return true;
+}
+static_assert(SlotsFit(), "a short code's level does not fit the decoder's value table");
 
 }  // namespace detail
 

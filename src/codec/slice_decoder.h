@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "codec/bit_reader.h"
+#include "codec/coefficient_tables.h"
 #include "codec/idct.h"
 
 namespace orvane::codec {
@@ -54,6 +55,8 @@ class SliceDecoder {
   // All zero between blocks: the transform's store clears what a block used.
   alignas(16) int16_t block_[64];
   uint16_t dequant_[64];
+  // The short codes' coefficients dequantised (see BuildSlotValues), for dequant_.
+  uint32_t slotValues_[64 * kPairSlots];
   int dequantScale_ = 0;  // the scale dequant_ was built for; 0 = not built
   IdctPut put_{IdctPortablePut, IdctPortablePutFirstRow};
 };
