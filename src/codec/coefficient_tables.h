@@ -267,7 +267,7 @@ struct PairCode {
 };
 inline constexpr uint8_t kPairTwo = 1;
 inline constexpr uint8_t kPairEnd = 2;
-inline constexpr int kPairSlots = 32;
+inline constexpr int kPairSlots = 16;
 
 namespace detail {
 

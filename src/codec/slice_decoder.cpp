@@ -15,6 +15,8 @@ void BuildDequantMatrix(int quantiserScale, uint16_t* matrix) {
 
 namespace {
 
+static_assert(SliceDecoder::kSlotsPerPosition == kPairSlots);
+
 // The transform's inputs are limited to -2048..2047.
 inline int16_t Dequantise(unsigned magnitude, unsigned negative, unsigned factor) {
   const uint32_t m = (magnitude * factor) >> 2;

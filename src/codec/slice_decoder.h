@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "codec/bit_reader.h"
-#include "codec/coefficient_tables.h"
 #include "codec/idct.h"
 
 namespace orvane::codec {
@@ -38,6 +37,9 @@ int ReadCoefficients(BitReader& bits, const uint16_t* dequant, int16_t* block);
 
 class SliceDecoder {
  public:
+  // kPairSlots of the coefficient tables, whose header this one leaves out.
+  static constexpr int kSlotsPerPosition = 16;
+
   SliceDecoder();
 
   // The transform of `kind`; a kind this build lacks gives the portable one.
@@ -56,7 +58,7 @@ class SliceDecoder {
   alignas(16) int16_t block_[64];
   uint16_t dequant_[64];
   // The short codes' coefficients dequantised (see BuildSlotValues), for dequant_.
-  uint32_t slotValues_[64 * kPairSlots];
+  uint32_t slotValues_[64 * kSlotsPerPosition];
   int dequantScale_ = 0;  // the scale dequant_ was built for; 0 = not built
   IdctPut put_{IdctPortablePut, IdctPortablePutFirstRow};
 };
