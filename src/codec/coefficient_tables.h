@@ -247,4 +247,78 @@ constexpr FastCode LookupFastCode(uint32_t lookahead) {
   return first.kind == FastKind::Long ? detail::kLongFastTable[lookahead & 1023] : first;
 }
 
+// The slice decoder's table for runs of short codes: indexed by the next kPairBits bits of the
+// stream, it resolves the run/level codes (sign bit included) that lie wholly within them, up
+// to two, and an end of block right after them, so that one lookup often stands for two
+// coefficients. `bits` is 0 where the first code is not such a run/level code (end of block,
+// escape, or longer than kPairBits - 1 bits): those go through the FastCode tables.
+inline constexpr int kPairBits = 11;
+
+// A coefficient's level and sign as one slot, level x 2 + sign: the decoder keeps the
+// dequantised value of every slot at every scan position in a table (kPairSlots a position).
+struct PairCode {
+  uint8_t bits = 0;    // the bits of every code resolved, sign bits included
+  uint8_t flags = 0;   // kPairTwo: a second coefficient; kPairEnd: then the end of block
+  uint8_t run1 = 0;
+  uint8_t slot1 = 0;
+  uint8_t run2 = 0;    // 0 without a second coefficient
+  uint8_t slot2 = 0;   // 0 (level 0) without a second coefficient
+  uint8_t unused[2] = {};
+};
+inline constexpr uint8_t kPairTwo = 1;
+inline constexpr uint8_t kPairEnd = 2;
+inline constexpr int kPairSlots = 16;
+
+namespace detail {
+
+// The code at the top of the `known` bits of `v` (the stream's next bits, top-aligned in 16),
+// when it lies wholly within them; Invalid otherwise. A prefix code's code is fixed by its own
+// bits, so the unknown bits below (zero here) cannot change one that fits.
+constexpr FastCode CodeWithin(uint32_t v, int known) {
+  const FastCode c = LookupFastCode(v & 0xFFFFu & ~((1u << (16 - known)) - 1));
+  const int need = c.kind == FastKind::RunLevel ? c.length + 1 : c.length;
+  return (c.kind == FastKind::RunLevel || c.kind == FastKind::EndOfBlock) && need <= known ? c : FastCode{};
+}
+
+constexpr std::array<PairCode, 1u << kPairBits> BuildPairTable() {
+  std::array<PairCode, 1u << kPairBits> table{};
+  for (uint32_t i = 0; i < (1u << kPairBits); ++i) {
+    const uint32_t v = i << (16 - kPairBits);  // top-aligned in 16 bits
+    const FastCode first = CodeWithin(v, kPairBits);
+    if (first.kind != FastKind::RunLevel) continue;
+    PairCode e;
+    int used = first.length + 1;
+    e.run1 = first.run;
+    e.slot1 = static_cast<uint8_t>(first.level * 2 + ((v >> (15 - first.length)) & 1));
+    const FastCode second = CodeWithin(v << used, kPairBits - used);
+    if (second.kind == FastKind::RunLevel) {
+      e.flags |= kPairTwo;
+      e.run2 = second.run;
+      e.slot2 = static_cast<uint8_t>(second.level * 2 + (((v << used) >> (15 - second.length)) & 1));
+      used += second.length + 1;
+      if (used < kPairBits && CodeWithin(v << used, kPairBits - used).kind == FastKind::EndOfBlock) {
+        e.flags |= kPairEnd;
+        used += 2;
+      }
+    } else if (second.kind == FastKind::EndOfBlock) {
+      e.flags |= kPairEnd;
+      used += 2;
+    }
+    e.bits = static_cast<uint8_t>(used);
+    table[i] = e;
+  }
+  return table;
+}
+
+inline constexpr std::array<PairCode, 1u << kPairBits> kPairTable = BuildPairTable();
+
+constexpr bool SlotsFit() {
+  for (const PairCode& e : kPairTable)
+    if (e.slot1 >= kPairSlots || e.slot2 >= kPairSlots) return false;
+  return true;
+}
+static_assert(SlotsFit(), "a short code's level does not fit the decoder's value table");
+
+}  // namespace detail
+
 }  // namespace orvane::codec

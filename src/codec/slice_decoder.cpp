@@ -13,15 +13,74 @@ void BuildDequantMatrix(int quantiserScale, uint16_t* matrix) {
   for (int k = 0; k < 64; ++k) matrix[k] = static_cast<uint16_t>(kDefaultIntraMatrix[k] * quantiserScale);
 }
 
+namespace {
+
+static_assert(SliceDecoder::kSlotsPerPosition == kPairSlots);
+
+// The transform's inputs are limited to -2048..2047.
+inline int16_t Dequantise(unsigned magnitude, unsigned negative, unsigned factor) {
+  const uint32_t m = (magnitude * factor) >> 2;
+  const uint32_t limit = 2047 + negative;
+  const uint32_t v = m < limit ? m : limit;
+  return static_cast<int16_t>(negative ? 0u - v : v);
+}
+
+// For scan position p and slot s (level x 2 + sign) of a short code, at [p x kPairSlots + s]:
+// the dequantised value in bits 0-15, the raster index in bits 16-23 and, in bits 24-31, the
+// raster index again where the level is not 0 (what the coefficient adds to `touched`).
+void BuildSlotValues(const uint16_t* dequant, uint32_t* values) {
+  for (unsigned p = 0; p < 64; ++p) {
+    const unsigned k = kZigzag[p];
+    for (unsigned s = 0; s < static_cast<unsigned>(kPairSlots); ++s) {
+      const unsigned level = s >> 1;
+      const uint16_t v = static_cast<uint16_t>(Dequantise(level, s & 1, dequant[k]));
+      values[p * kPairSlots + s] = v | k << 16 | (level != 0 ? k : 0) << 24;
+    }
+  }
+}
+
 // Every coefficient of every coded block passes through here, so the loop refills the cache
-// once per code and reads all fields of a code from the same 64-bit value, with the common
-// short codes resolved by a single table lookup.
-int ReadCoefficients(BitReader& bits, const uint16_t* dequant, int16_t* block) {
+// once per code and reads all fields of a code from the same 64-bit value. The common short
+// codes are resolved one or two at a time by a single lookup, and their coefficients come
+// dequantised from `values`; the others go by the FastCode tables.
+[[gnu::noinline]] int ReadCodes(BitReader& bits, const uint16_t* dequant, const uint32_t* values, int16_t* block) {
   BitReader r = bits;  // a local copy, which the compiler keeps in registers
   unsigned touched = 0;
   for (unsigned p = 1;;) {
     r.Fill();
     const uint64_t c = r.Bits();
+    const PairCode pair = detail::kPairTable[c >> (64 - kPairBits)];
+    if (pair.bits != 0) {
+      r.Drop(pair.bits);
+      p += pair.run1;
+      if (p >= 64) {
+        bits = r;
+        return -1;
+      }
+      uint32_t e = values[p * kPairSlots + pair.slot1];
+      block[(e >> 16) & 255] = static_cast<int16_t>(e);
+      touched |= e >> 24;
+      // The second coefficient without a branch on whether there is one (that varies from
+      // code to code too much to predict): without one, its run and slot are 0, so it writes
+      // 0 at the next position, which no code has reached and which is 0 already, and it
+      // leaves the position and `touched` as they are.
+      const unsigned two = pair.flags & kPairTwo;
+      p += 1 + pair.run2;
+      if (p < 64) {
+        e = values[p * kPairSlots + pair.slot2];
+        block[(e >> 16) & 255] = static_cast<int16_t>(e);
+        touched |= e >> 24;
+        p += two;
+      } else if (two) {
+        bits = r;
+        return -1;
+      }
+      if (pair.flags & kPairEnd) {
+        bits = r;
+        return static_cast<int>(touched);
+      }
+      continue;
+    }
     FastCode code = detail::kFirstFastTable[c >> 56];
     unsigned run, magnitude, negative;
     if (code.kind == FastKind::EndOfBlock) {
@@ -63,14 +122,18 @@ int ReadCoefficients(BitReader& bits, const uint16_t* dequant, int16_t* block) {
       return -1;
     }
     const unsigned k = kZigzag[p];
-    // The transform's inputs are limited to -2048..2047.
-    const uint32_t m = (magnitude * dequant[k]) >> 2;
-    const uint32_t limit = 2047 + negative;
-    const uint32_t v = m < limit ? m : limit;
-    block[k] = static_cast<int16_t>(negative ? 0u - v : v);
+    block[k] = Dequantise(magnitude, negative, dequant[k]);
     touched |= k;
     ++p;
   }
+}
+
+}  // namespace
+
+int ReadCoefficients(BitReader& bits, const uint16_t* dequant, int16_t* block) {
+  uint32_t values[64 * kPairSlots];
+  BuildSlotValues(dequant, values);
+  return ReadCodes(bits, dequant, values, block);
 }
 
 bool ReadBlock(BitReader& bits, const uint16_t* dequant, int16_t* block) {
@@ -83,6 +146,7 @@ bool ReadBlock(BitReader& bits, const uint16_t* dequant, int16_t* block) {
 SliceDecoder::SliceDecoder() {
   std::memset(block_, 0, sizeof block_);
   std::memset(dequant_, 0, sizeof dequant_);  // the matrix of scale 0
+  BuildSlotValues(dequant_, slotValues_);
 }
 
 void SliceDecoder::SetIdct(IdctKind kind) {
@@ -94,6 +158,7 @@ int SliceDecoder::DecodeSlices(const SliceFrame& frame, uint8_t* picture, const 
                                uint32_t length) {
   if (frame.quantiserScale != dequantScale_) {
     BuildDequantMatrix(frame.quantiserScale, dequant_);
+    BuildSlotValues(dequant_, slotValues_);
     dequantScale_ = frame.quantiserScale;
   }
   // A rejected frame may have counted more slices than the index holds.
@@ -123,7 +188,7 @@ inline bool SliceDecoder::DecodeBlock(BitReader& bits, uint8_t* dst, ptrdiff_t s
     return true;
   }
   bits.Drop(8);
-  const int touched = ReadCoefficients(bits, dequant_, block_);
+  const int touched = ReadCodes(bits, dequant_, slotValues_, block_);
   if (touched < 0) {
     std::memset(block_, 0, sizeof block_);  // the next frame starts from a clear block
     return false;

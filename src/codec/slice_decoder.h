@@ -37,6 +37,9 @@ int ReadCoefficients(BitReader& bits, const uint16_t* dequant, int16_t* block);
 
 class SliceDecoder {
  public:
+  // kPairSlots of the coefficient tables, whose header this one leaves out.
+  static constexpr int kSlotsPerPosition = 16;
+
   SliceDecoder();
 
   // The transform of `kind`; a kind this build lacks gives the portable one.
@@ -54,6 +57,8 @@ class SliceDecoder {
   // All zero between blocks: the transform's store clears what a block used.
   alignas(16) int16_t block_[64];
   uint16_t dequant_[64];
+  // The short codes' coefficients dequantised (see BuildSlotValues), for dequant_.
+  uint32_t slotValues_[64 * kSlotsPerPosition];
   int dequantScale_ = 0;  // the scale dequant_ was built for; 0 = not built
   IdctPut put_{IdctPortablePut, IdctPortablePutFirstRow};
 };

@@ -67,9 +67,8 @@ FrameScanner::FrameScanner() : frame_(new uint8_t[kFrameBufferSize]()) {
 }
 
 void FrameScanner::ClearCollection() {
-  collecting_ = false;
+  DiscardCollection();
   complete_ = false;
-  fill_ = 0;
   window_ = 0xFFFFFFFFu;
 }
 
@@ -83,6 +82,7 @@ void FrameScanner::Reset() {
   direction_ = Direction::Forward;
   for (uint64_t& r : recent_) r = 0;
   block_ = nullptr;
+  lastHeaderValid_ = false;
   lastIsAudio = false;
   lastAudioKind = 0;
   lastLength = 0;
@@ -91,7 +91,14 @@ void FrameScanner::Reset() {
 FrameScanner::Load FrameScanner::LoadBlock(uint64_t blockStart) {
   block_ = reader_ != nullptr ? reader_->ReadBlock(blockStart) : nullptr;
   if (block_ == nullptr) return Load::Short;
-  const BlockHeader h = ParseBlockHeader(block_, bigEndian_);
+  uint64_t bytes;
+  std::memcpy(&bytes, block_, sizeof bytes);
+  if (!lastHeaderValid_ || bytes != lastHeaderBytes_) {
+    lastHeader_ = ParseBlockHeader(block_, bigEndian_);
+    lastHeaderBytes_ = bytes;
+    lastHeaderValid_ = true;
+  }
+  const BlockHeader& h = lastHeader_;
   gap_.store(h.gap, std::memory_order_relaxed);
   channelMask_.store(h.channelMask, std::memory_order_relaxed);
   if (!h.checksumOk) return Load::Bad;
@@ -222,6 +229,7 @@ uint32_t FrameScanner::NextBackward(uint8_t* out) {
   if (p == 0) return 0;
   p -= 1;
   uint64_t blockStart = p & ~uint64_t{kBlockSize - 1};
+  if (pendingCount_ != 0) StoreBackwardPieces();
   if (LoadBlock(blockStart) != Load::Good) {
     // Unusable (a bad checksum, or data that ends inside the block): the next call goes on
     // in the block before.
@@ -238,7 +246,8 @@ uint32_t FrameScanner::NextBackward(uint8_t* out) {
       if (collecting_ && fill_ < kMaxFrameSize) {
         const size_t n = std::min<size_t>(count, kMaxFrameSize - fill_);
         fill_ += static_cast<uint32_t>(n);
-        std::memcpy(frame_.get() + kFrameBufferSize - fill_, block_ + off + 1 - n, n);
+        if (pendingCount_ == kMaxPieces) StoreBackwardPieces();
+        pending_[pendingCount_++] = Piece{block_ + off + 1 - n, static_cast<uint32_t>(n)};
       }
       // Where the code byte C of a start code found here was examined: three bytes up,
       // either in this chunk or among the last bytes examined before it.
@@ -272,6 +281,7 @@ uint32_t FrameScanner::NextBackward(uint8_t* out) {
     p -= 1;
     if (p < blockStart) {
       blockStart -= kBlockSize;
+      if (pendingCount_ != 0 && !reader_->Holds(blockStart)) StoreBackwardPieces();
       if (LoadBlock(blockStart) != Load::Good) {
         p = blockStart;
         DiscardCollection();
@@ -285,18 +295,39 @@ uint32_t FrameScanner::NextBackward(uint8_t* out) {
 
 namespace orvane::stream {
 
+void FrameScanner::StoreBackwardPieces() {
+  for (uint32_t i = 0; i < pendingCount_; ++i) {
+    stored_ += pending_[i].size;
+    std::memcpy(frame_.get() + kFrameBufferSize - stored_, pending_[i].bytes, pending_[i].size);
+  }
+  pendingCount_ = 0;
+}
+
 uint32_t FrameScanner::DeliverBackward(uint8_t* out, uint8_t code, uint64_t codeBytePos, uint64_t* p) {
-  const uint8_t* first = frame_.get() + kFrameBufferSize - fill_;
   uint32_t length = 0;
+  uint32_t skip = 0;
   if (code == 0xF8 || code == 0xF9) {
     length = fill_;
-    std::memcpy(out, first, length);
     lastIsAudio = false;
   } else {
-    length = fill_ >= 6 ? fill_ - 6 : 0;
-    std::memcpy(out, first + 6, length);
+    skip = fill_ >= 6 ? 6 : fill_;
+    length = fill_ - skip;
     lastIsAudio = true;
     lastAudioKind = code - 0xFA;
+  }
+  // The frame's bytes in order: the pieces still held, the one nearest its start first, then
+  // those stored; the first `skip` of them are not delivered.
+  uint32_t at = 0;  // frame bytes passed so far
+  for (uint32_t i = pendingCount_; i-- > 0;) {
+    const Piece& piece = pending_[i];
+    const uint32_t drop = at >= skip ? 0 : std::min(skip - at, piece.size);
+    std::memcpy(out + (at + drop - skip), piece.bytes + drop, piece.size - drop);
+    at += piece.size;
+  }
+  if (stored_ != 0) {
+    const uint8_t* first = frame_.get() + kFrameBufferSize - stored_;
+    const uint32_t drop = at >= skip ? 0 : std::min(skip - at, stored_);
+    std::memcpy(out + (at + drop - skip), first + drop, stored_ - drop);
   }
   lastLength = length;
   complete_ = true;

@@ -33,6 +33,13 @@ class BlockReader {
   // The 4096 bytes at `offset` (a multiple of 4096), already word-swapped where the medium
   // needs it, valid until the next call; nullptr when fewer than 4096 bytes could be read.
   virtual const uint8_t* ReadBlock(uint64_t offset) = 0;
+  // True when ReadBlock(offset) would be served from memory already read, leaving every
+  // pointer handed out before valid. The backward scan then keeps pointers to the bytes of a
+  // frame instead of copying them, and copies the frame once, in order, when it is complete.
+  virtual bool Holds(uint64_t offset) const {
+    (void)offset;
+    return false;
+  }
 };
 
 class FrameScanner {
@@ -42,7 +49,10 @@ class FrameScanner {
   FrameScanner();
 
   void SetReader(BlockReader* reader) { reader_ = reader; }
-  void SetBigEndian(bool bigEndian) { bigEndian_ = bigEndian; }
+  void SetBigEndian(bool bigEndian) {
+    bigEndian_ = bigEndian;
+    lastHeaderValid_ = false;
+  }
 
   // Delivers the next frame into `out` (kMaxFrameSize bytes) and returns its length; 0 when
   // nothing was delivered. Video frames come whole, audio frames without their start code
@@ -89,7 +99,11 @@ class FrameScanner {
   void DiscardCollection() {
     collecting_ = false;
     fill_ = 0;
+    pendingCount_ = 0;
+    stored_ = 0;
   }
+  // Copies the pieces of a backward frame still held by pointer into frame_.
+  void StoreBackwardPieces();
   // The opening of every read: a change of direction drops what was collected going the other
   // way and the bytes seen.
   void Begin(Direction direction);
@@ -109,7 +123,24 @@ class FrameScanner {
   // Positions of the last three bytes examined going backward, most recent first.
   uint64_t recent_[3] = {};
   std::unique_ptr<uint8_t[]> frame_;
+  // Going backward, the frame's last `stored_` bytes are at the end of frame_, and the
+  // `pendingCount_` pieces before them are still in the reader's memory, the piece nearest
+  // the frame's end first.
+  struct Piece {
+    const uint8_t* bytes;
+    uint32_t size;
+  };
+  static constexpr uint32_t kMaxPieces = 64;
+  Piece pending_[kMaxPieces] = {};
+  uint32_t pendingCount_ = 0;
+  uint32_t stored_ = 0;
   const uint8_t* block_ = nullptr;  // the current block, in the reader's memory
+  // The last header parsed and its eight bytes as stored: consecutive blocks of a recording
+  // mostly carry the same header (the time changes once a second), so its checksum is
+  // computed once for the whole run of them.
+  uint64_t lastHeaderBytes_ = 0;
+  BlockHeader lastHeader_;
+  bool lastHeaderValid_ = false;
 };
 
 }  // namespace orvane::stream

@@ -13,9 +13,7 @@ RecordingSource::RecordingSource() { scanner_.SetReader(&reader_); }
 RecordingSource::~RecordingSource() { Close(); }
 
 const uint8_t* RecordingSource::FileReader::ReadBlock(uint64_t offset) {
-  const bool cached = windowBytes_ >= kBlockSize && offset >= windowStart_ &&
-                      offset - windowStart_ <= windowBytes_ - kBlockSize;
-  if (!cached) {
+  if (!Holds(offset)) {
     // Reading backward (below the window) fills the window up to this block, otherwise from it.
     uint64_t start = offset;
     if (windowBytes_ != 0 && offset < windowStart_)

@@ -71,6 +71,9 @@ class RecordingSource {
     static constexpr uint32_t kWindowSize = 64 * kBlockSize;
     explicit FileReader(RecordingSource& owner) : owner_(owner), window_(new uint8_t[kWindowSize]) {}
     const uint8_t* ReadBlock(uint64_t offset) override;
+    bool Holds(uint64_t offset) const override {
+      return windowBytes_ >= kBlockSize && offset >= windowStart_ && offset - windowStart_ <= windowBytes_ - kBlockSize;
+    }
     void Forget() { windowBytes_ = 0; }
 
    private:

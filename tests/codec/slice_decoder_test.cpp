@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "codec/bitstream_builder.h"
@@ -179,6 +180,102 @@ INSTANTIATE_TEST_SUITE_P(
         // The reader yields zero bits past the frame, which no code starts with.
         BlockCase{"EndOfDataFails", 3, [](BitWriter& w) { w.Put(0b110, 3); }, false, {}}),
     [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+
+// The coefficient codes read one at a time, field by field, straight from the code list: what
+// the decoder's loop (its tables for one or two short codes at once, its cache and its shortcuts)
+// must agree with.
+int ReferenceCoefficients(BitReader& r, const uint16_t* dequant, int16_t* block) {
+  unsigned touched = 0;
+  for (unsigned p = 1;;) {
+    const uint32_t lookahead = r.Peek(16);
+    if (lookahead < 16) return -1;  // twelve or more zeros: not a code
+    const CoefficientCode& code = LookupCoefficientCode(lookahead);
+    unsigned run = 0, magnitude = 0, negative = 0;
+    if (code.kind == CodeKind::EndOfBlock) {
+      r.Skip(2);
+      return static_cast<int>(touched);
+    }
+    if (code.kind == CodeKind::Escape) {
+      r.Skip(6);
+      run = r.Read(6);
+      const unsigned l = r.Read(8);
+      if ((l & 127) == 0) {
+        const unsigned x = r.Read(8);
+        negative = (l != 0 && x != 0) ? 1 : 0;
+        magnitude = negative ? 256 - x : x;
+      } else {
+        negative = l >> 7;
+        magnitude = negative ? 256 - l : l;
+      }
+    } else {
+      r.Skip(code.length);
+      run = code.run;
+      magnitude = code.level;
+      negative = r.Read(1);
+    }
+    p += run;
+    if (p >= 64) return -1;
+    const unsigned k = kZigzag[p];
+    const int v = std::min<int>(static_cast<int>((magnitude * dequant[k]) >> 2), negative ? 2048 : 2047);
+    block[k] = static_cast<int16_t>(negative ? -v : v);
+    touched |= k;
+    ++p;
+  }
+}
+
+// Random blocks of codes, mostly short ones as real pictures have them, with escapes, long
+// codes, runs that leave the block, invalid codes and data that ends: the decoder's result,
+// block and (after a good block) position in the stream must be the reference's.
+TEST(ReadCoefficients, AgreesWithTheCodeReadOneAtATime) {
+  std::mt19937 rng(18);
+  std::vector<const CoefficientCode*> shortCodes, longCodes;
+  for (const CoefficientCode& c : detail::kCoefficientCodes) {
+    if (c.kind != CodeKind::RunLevel) continue;
+    (c.length <= 8 ? shortCodes : longCodes).push_back(&c);
+  }
+  int good = 0, bad = 0;
+  for (int round = 0; round < 30000; ++round) {
+    BitWriter w;
+    const int codes = static_cast<int>(rng() % 40);
+    for (int i = 0; i < codes; ++i) {
+      const unsigned pick = rng() % 100;
+      if (pick < 80) {
+        const CoefficientCode& c = *shortCodes[rng() % shortCodes.size()];
+        w.Put(c.bits, c.length);
+        w.PutBit(rng() & 1);
+      } else if (pick < 90) {
+        const CoefficientCode& c = *longCodes[rng() % longCodes.size()];
+        w.Put(c.bits, c.length);
+        w.PutBit(rng() & 1);
+      } else if (pick < 98) {
+        const uint32_t l = rng() % 256;
+        PutEscape(w, static_cast<int>(rng() % 64), (l & 127) == 0 ? (l << 8) | (rng() % 256) : l, (l & 127) == 0 ? 16 : 8);
+      } else {
+        w.Put(rng() % 16, 12);  // twelve leading zeros or close to it
+      }
+    }
+    if (rng() % 8 != 0) w.Put(0b10, 2);
+    for (int i = static_cast<int>(rng() % 40); i > 0; --i) w.PutBit(rng() & 1);  // what follows
+    const std::vector<uint8_t> bytes = testing::Finish(w);
+    uint16_t q[64];
+    BuildDequantMatrix(static_cast<int>(1 + rng() % 31), q);
+    int16_t expected[64] = {}, actual[64] = {};
+    BitReader ref(bytes.data(), bytes.data() + bytes.size());
+    BitReader dec = ref;
+    const int want = ReferenceCoefficients(ref, q, expected);
+    const int got = ReadCoefficients(dec, q, actual);
+    ASSERT_EQ(got, want) << "round " << round;
+    for (int k = 0; k < 64; ++k) ASSERT_EQ(actual[k], expected[k]) << "round " << round << " raster " << k;
+    if (want >= 0) {
+      ASSERT_EQ(dec.Read(32), ref.Read(32)) << "round " << round << ": the next bits";
+      ++good;
+    } else {
+      ++bad;
+    }
+  }
+  EXPECT_GT(good, 5000);
+  EXPECT_GT(bad, 5000);
+}
 
 TEST(BitReader, YieldsZerosPastTheEndWithoutReadingThere) {
   // A heap buffer of the exact size, so a sanitizer build catches any read beyond it.

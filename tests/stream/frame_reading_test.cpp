@@ -254,6 +254,23 @@ TEST(FrameReading, OverlongFramesAreCut) {
   EXPECT_EQ(r.Last(n), std::vector<uint8_t>(video.end() - kMaxFrameSize, video.end()));
 }
 
+// Large frames, many of them lying across the edges of the source's read-ahead, and audio
+// frames whose skipped opening bytes cross a block boundary: going backward the scanner
+// holds pieces of a frame in the read-ahead and must copy them out before it moves.
+TEST(FrameReading, LargeFramesAcrossTheReadAhead) {
+  std::mt19937 rng(12);
+  std::vector<TestFrame> frames;
+  std::uniform_int_distribution<int> size(60000, 130000);
+  for (int i = 0; i < 24; ++i) {
+    frames.push_back(Video(static_cast<size_t>(size(rng)), rng, i % 5 == 0 ? 0xF9 : 0xF8));
+    frames.push_back(Audio(static_cast<size_t>(3 + i * 171 % 4000), rng, i % 4));
+  }
+  Reader r(PackFrames(frames));
+  const auto expected = Expected(frames);
+  EXPECT_EQ(r.ReadAll(false), expected);
+  EXPECT_EQ(r.ReadAll(true), Reversed(expected));
+}
+
 TEST(FrameReading, FormatSixAndDiskImages) {
   std::mt19937 rng(9);
   const std::vector<TestFrame> frames = RandomFrames(rng, 40);
