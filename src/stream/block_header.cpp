@@ -1,5 +1,9 @@
 #include "stream/block_header.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cstring>
 #include <utility>
@@ -63,8 +67,17 @@ void WriteBlockHeader(uint8_t* b, uint32_t time, uint16_t channelMask, uint8_t g
 }
 
 void SwapWords(uint8_t* data, size_t count) {
-  // Four words at a time: a whole disk window goes through here on every read-ahead.
+  // A whole disk window goes through here on every read-ahead: 64 bytes a step where the
+  // processor has SSE2 (every x86-64 one), then four words at a time.
   size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 64 <= count; i += 64) {
+    __m128i v[4];
+    for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16 * k));
+    for (int k = 0; k < 4; ++k) v[k] = _mm_or_si128(_mm_slli_epi16(v[k], 8), _mm_srli_epi16(v[k], 8));
+    for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(data + i + 16 * k), v[k]);
+  }
+#endif
   for (; i + 8 <= count; i += 8) {
     uint64_t v;
     std::memcpy(&v, data + i, 8);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "stream/block_header.h"
 #include "stream/frame_time.h"
@@ -97,6 +98,21 @@ TEST(BlockTime, Validity) {
       {{2009, 1, 0, 1, 0, 0, 60, 0}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsValidFrameTime(c.t), c.valid) << c.t.year << "-" << c.t.month;
+}
+
+// Each pair of bytes swapped, a lone last byte left, for lengths around the wide steps and at
+// every alignment; nothing outside the range touched.
+TEST(SwapWords, SwapsEveryPairWhateverTheLengthAndAlignment) {
+  std::vector<uint8_t> buffer(300);
+  for (size_t offset : {0u, 1u, 3u}) {
+    for (size_t count : {0u, 1u, 2u, 7u, 8u, 15u, 63u, 64u, 65u, 127u, 128u, 130u, 255u}) {
+      for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<uint8_t>(i * 7 + 1);
+      std::vector<uint8_t> expected = buffer;
+      for (size_t i = 0; i + 1 < count; i += 2) std::swap(expected[offset + i], expected[offset + i + 1]);
+      SwapWords(buffer.data() + offset, count);
+      ASSERT_EQ(buffer, expected) << "offset " << offset << ", " << count << " bytes";
+    }
+  }
 }
 
 }  // namespace
