@@ -133,17 +133,24 @@ TEST(PlayerExport, VideoLastsAsLongAsTheCaptureAndItsSound) {
     PathUi ui(*window);
     ui.answer = dir.File("player.avi");
     SaveAvi save(engine, ui);
+    // The window starts and stops its capture somewhere inside the two calls; on a slow build
+    // (the sanitizers) a call can take tens of milliseconds, so the capture is known only
+    // between the time from the end of the first to the start of the second, and the time
+    // from the start of the first to the end of the second.
+    const auto beforeStart = std::chrono::steady_clock::now();
     save.OnSaveAvi();
-    ASSERT_TRUE(save.Exporting());
     const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(save.Exporting());
     const auto until = started + std::chrono::milliseconds(c.captureMs);
     while (std::chrono::steady_clock::now() < until) {
       QApplication::processEvents();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    const double captureS =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const auto beforeStop = std::chrono::steady_clock::now();
     save.OnSaveAvi();
+    const auto stopped = std::chrono::steady_clock::now();
+    const double captureS = std::chrono::duration<double>(beforeStop - started).count();
+    const double captureMostS = std::chrono::duration<double>(stopped - beforeStart).count();
     engine.Stop();
 
     const auto streams = ffmpeg.Streams(ui.answer);
@@ -155,9 +162,10 @@ TEST(PlayerExport, VideoLastsAsLongAsTheCaptureAndItsSound) {
     const double videoS = frames / rate;
     const double soundS = static_cast<double>(ffmpeg.AudioBytes(ui.answer).size()) / 16000;  // A-law bytes
     const double frameS = 1 / rate;
-    // The capture is measured here a few milliseconds around the window's own start and stop.
-    EXPECT_LE(std::abs(videoS - captureS), frameS + 0.02)
-        << "video " << videoS << " s at " << rate << " fps, capture " << captureS << " s";
+    EXPECT_GE(videoS, captureS - frameS - 0.02)
+        << "video " << videoS << " s at " << rate << " fps, capture at least " << captureS << " s";
+    EXPECT_LE(videoS, captureMostS + frameS + 0.02)
+        << "video " << videoS << " s at " << rate << " fps, capture at most " << captureMostS << " s";
     // Sound goes into the file as playback reads it, up to one wave ring (4096 samples) ahead
     // of what is heard. A machine too busy to play in real time reads less sound than the
     // capture lasted; the video shows what was on screen, so only then the two cannot agree.
