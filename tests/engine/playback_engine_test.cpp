@@ -142,6 +142,9 @@ TEST_F(EngineTest, OpensPlaysForwardAndTheFastKeysDouble) {
   ASSERT_TRUE(WaitFor([&] { return Engine().GetState() == kStateBackward || Engine().GetState() == kStatePaused; }));
   Engine().FastForward();
   EXPECT_EQ(Engine().GetSpeed(), 8) << "from backward play, forward at 8";
+  // The engine takes one request at a time: let it take this one, or the pause below would
+  // replace it and meet a paused engine (backward play may have paused at the start).
+  ASSERT_TRUE(WaitState(kStateForward));
   Engine().Pause();
   EXPECT_EQ(Engine().GetSpeed(), 1) << "pausing after fast play returns to normal speed";
   ASSERT_TRUE(WaitState(kStatePaused));
