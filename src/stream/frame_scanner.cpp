@@ -8,48 +8,19 @@ namespace {
 
 constexpr size_t kNone = static_cast<size_t>(-1);
 
-inline bool IsCodeByte(uint8_t c) { return static_cast<unsigned>(c) - 0xF8u <= 5u; }
-
-// Index of the first byte in [begin, end) that completes a start code when the bytes are
-// shifted into `window` in increasing order; kNone when there is none.
-size_t FindForward(uint32_t window, const uint8_t* b, size_t begin, size_t end) {
-  size_t i = begin;
-  for (; i < end && i < begin + 3; ++i) {
-    window = (window << 8) | b[i];
-    if (IsFrameStartCode(window)) return i;
-  }
-  // Past the first three bytes a candidate's whole code lies in [begin, end): look for its
-  // 01 byte, which is rare in compressed data.
-  while (i < end) {
-    const void* p = std::memchr(b + i - 1, 0x01, end - i);
-    if (p == nullptr) return kNone;
-    const size_t j = static_cast<size_t>(static_cast<const uint8_t*>(p) - b);
-    if (b[j - 1] == 0 && b[j - 2] == 0 && IsCodeByte(b[j + 1])) return j + 1;
-    i = j + 2;
-  }
-  return kNone;
-}
-
 // Index of the first byte, going down from `hi` to `lo` (inclusive), that completes a start
 // code shifted in backward (C 01 00 00); kNone when there is none.
-size_t FindBackward(uint32_t window, const uint8_t* b, size_t hi, size_t lo) {
+size_t FindBackward(const StartCodeDsp& dsp, uint32_t window, const uint8_t* b, size_t hi, size_t lo) {
   size_t i = hi + 1;
   while (i > lo && i + 3 > hi + 1) {
     --i;
     window = (window << 8) | b[i];
     if (IsBackwardStartCode(window)) return i;
   }
-  // Candidates below hi - 2 have their whole code in [lo, hi]: look for the 01 byte at i + 2.
-  while (i > lo) {
-    const size_t top = i + 1;  // next candidate is at most i - 1, so its 01 is at most i + 1
-    if (top < lo + 2) return kNone;
-    const void* p = memrchr(b + lo + 2, 0x01, top - (lo + 2) + 1);
-    if (p == nullptr) return kNone;
-    const size_t j = static_cast<size_t>(static_cast<const uint8_t*>(p) - b);
-    if (b[j - 1] == 0 && b[j - 2] == 0 && IsCodeByte(b[j + 1])) return j - 2;
-    i = j - 2;
-  }
-  return kNone;
+  if (i <= lo) return kNone;
+  // Candidates below hi - 2 have their whole code in [lo, hi]: their 01 byte is at lo + 2 .. i + 1.
+  const size_t j = dsp.findBackward(b, lo + 2, i + 2);
+  return j < i + 2 ? j - 2 : kNone;
 }
 
 inline uint32_t LoadBigEndian(const uint8_t* p) {
@@ -152,9 +123,33 @@ uint32_t FrameScanner::NextForward(uint8_t* out) {
   if (collecting_) PlaceForwardStart(out);
   for (;;) {
     const size_t off = std::max<size_t>(p - blockStart, kBlockHeaderSize);
-    const size_t hit = FindForward(window_, block_, off, kBlockSize);
+    // The first three bytes can complete a code begun in the bytes before them.
+    size_t hit = kNone;
+    size_t i = off;
+    for (uint32_t w = window_; i < kBlockSize && i < off + 3; ++i) {
+      w = (w << 8) | block_[i];
+      if (IsFrameStartCode(w)) {
+        hit = i;
+        break;
+      }
+    }
+    // Past them a code lies whole in the block: its 01 byte is at off + 2 .. kBlockSize - 2. A
+    // frame being collected that has room for the rest of the block is copied in the same pass.
+    bool copied = false;
+    if (hit == kNone && i < kBlockSize) {
+      size_t j;
+      if (collecting_ && fill_ >= ForwardSkip() && kMaxFrameSize - fill_ >= kBlockSize - off) {
+        j = dsp_.copyFindForward(out + (fill_ - ForwardSkip()), block_, off + 2, kBlockSize - 1);
+        copied = true;
+      } else {
+        j = dsp_.findForward(block_, off + 2, kBlockSize - 1);
+      }
+      if (j < kBlockSize - 1) hit = j + 1;
+    }
     const size_t chunkEnd = hit != kNone ? hit + 1 : kBlockSize;
-    if (collecting_ && fill_ < kMaxFrameSize) {
+    if (copied) {
+      fill_ += static_cast<uint32_t>(chunkEnd - off);
+    } else if (collecting_ && fill_ < kMaxFrameSize) {
       const size_t n = std::min<size_t>(chunkEnd - off, kMaxFrameSize - fill_);
       CollectForward(out, block_ + off, n);
     }
@@ -240,7 +235,7 @@ uint32_t FrameScanner::NextBackward(uint8_t* out) {
   for (;;) {
     const size_t off = static_cast<size_t>(p - blockStart);
     if (off >= kBlockHeaderSize) {
-      const size_t hit = FindBackward(window_, block_, off, kBlockHeaderSize);
+      const size_t hit = FindBackward(dsp_, window_, block_, off, kBlockHeaderSize);
       const size_t chunkLo = hit != kNone ? hit : kBlockHeaderSize;
       const size_t count = off - chunkLo + 1;
       if (collecting_ && fill_ < kMaxFrameSize) {

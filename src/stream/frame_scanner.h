@@ -13,6 +13,7 @@
 
 #include "stream/block_header.h"
 #include "stream/frame_time.h"
+#include "stream/start_code_search.h"
 
 namespace orvane::stream {
 
@@ -113,6 +114,7 @@ class FrameScanner {
   std::atomic<uint16_t> channelMask_{0};
   std::atomic<uint32_t> blockTime_{0};
   std::atomic<bool> haveTime_{false};
+  const StartCodeDsp& dsp_ = StartCodeDspInForce();
   BlockReader* reader_ = nullptr;
   bool bigEndian_ = false;
   Direction direction_ = Direction::Forward;

@@ -18,6 +18,7 @@
 #include "codec/idct.h"
 #include "idct_blocks.h"
 #include "platform/cpu.h"
+#include "stream/start_code_search.h"
 
 namespace orvane::codec {
 namespace {
@@ -177,6 +178,64 @@ void CheckPut(IdctPutFn variant, IdctPutFn twin, const std::vector<Block>& block
   }
 }
 
+
+// ---- start-code search: the same position, and for the copying form the same bytes written and
+// nothing beside them, on runs of every short length at every alignment and on long ones, made of
+// the bytes that matter (00, 01, the frame codes, slice codes 00 00 01 01..AF) and random ones.
+
+std::vector<uint8_t> StartCodeBytes(std::mt19937& rng, size_t n) {
+  std::vector<uint8_t> v(n);
+  const int style = static_cast<int>(rng() % 3);
+  for (auto& b : v) {
+    const unsigned r = rng() % 16;
+    if (style == 0 || r >= 8)
+      b = static_cast<uint8_t>(rng());
+    else
+      b = r < 3 ? 0x00 : r < 5 ? 0x01 : r < 7 ? static_cast<uint8_t>(0xF8 + rng() % 6) : static_cast<uint8_t>(0xF7 + (rng() % 8));
+  }
+  // Whole codes, frame codes and slice codes, at random places.
+  for (size_t k = rng() % 4; k-- > 0 && n >= 4;) {
+    const size_t at = rng() % (n - 3);
+    v[at] = 0;
+    v[at + 1] = 0;
+    v[at + 2] = 1;
+    v[at + 3] = rng() % 2 ? static_cast<uint8_t>(0xF8 + rng() % 6) : static_cast<uint8_t>(1 + rng() % 0xAF);
+  }
+  return v;
+}
+
+void CheckStartCodeSearch(const stream::StartCodeDsp& variant, const stream::StartCodeDsp& twin) {
+  std::mt19937 rng(77);
+  for (int trial = 0; trial < 40000; ++trial) {
+    const size_t n = trial % 4 == 0 ? 200 + rng() % 5000 : 3 + rng() % 300;
+    const size_t shift = rng() % 64;  // where the bytes sit against a 64-byte line
+    // The run ends at the end of its allocation, so that a read past b[hi] is caught.
+    const std::vector<uint8_t> bytes = StartCodeBytes(rng, n);
+    std::vector<uint8_t> store(shift + n);
+    std::copy(bytes.begin(), bytes.end(), store.begin() + static_cast<ptrdiff_t>(shift));
+    const uint8_t* b = store.data() + shift;
+    const size_t lo = 2 + rng() % (n - 2);
+    const size_t hi = n - 1 - (trial % 3 == 0 ? 0 : rng() % (n - lo));
+    SCOPED_TRACE("n " + std::to_string(n) + " lo " + std::to_string(lo) + " hi " + std::to_string(hi));
+    // The twin itself against the plain definition.
+    size_t first = hi, last = hi;
+    for (size_t j = lo; j < hi; ++j)
+      if (stream::IsStartCodeAt(b, j)) {
+        if (first == hi) first = j;
+        last = j;
+      }
+    ASSERT_EQ(twin.findForward(b, lo, hi), first);
+    ASSERT_EQ(twin.findBackward(b, lo, hi), last);
+    ASSERT_EQ(variant.findForward(b, lo, hi), first);
+    ASSERT_EQ(variant.findBackward(b, lo, hi), last);
+    Guarded want(hi + 3 - lo), got(hi + 3 - lo);
+    const size_t w = twin.copyFindForward(want.Data(), b, lo, hi);
+    ASSERT_EQ(variant.copyFindForward(got.Data(), b, lo, hi), w);
+    ASSERT_EQ(got.Inside(), want.Inside());
+    ASSERT_TRUE(got.GuardsIntact()) << "wrote beside the copy";
+  }
+}
+
 // ---- the table: every kernel of every family, and how to get it at some flags.
 
 struct Kernel {
@@ -226,6 +285,15 @@ const std::vector<Kernel>& Kernels() {
          const IdctPutFn v = Idct(flags).put.any, t = Idct(0).put.any;
          if (v == t) return false;
          CheckPut(v, t, Inputs().any);
+         return true;
+       }},
+      {"stream start-code search",
+       [](uint32_t flags, const char*) {
+         stream::StartCodeDsp v{}, t{};
+         stream::InitStartCodeDsp(v, flags);
+         stream::InitStartCodeDsp(t, 0);
+         if (v.findForward == t.findForward) return false;
+         CheckStartCodeSearch(v, t);
          return true;
        }},
       {"idct put first row",
