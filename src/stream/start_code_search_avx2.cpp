@@ -40,28 +40,46 @@ ATTR inline bool AnyOneAvx2(__m256i a, __m256i b) {
   return !_mm256_testz_si256(t, t);
 }
 
-ATTR inline uint64_t StepAvx2(const uint8_t* p) {
+ATTR inline uint64_t StepAvx2(const uint8_t* p, bool& ones) {
   const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-  return AnyOneAvx2(a, b) ? FullAvx2(p) : 0;
+  ones = AnyOneAvx2(a, b);
+  return ones ? FullAvx2(p) : 0;
 }
 
-ATTR inline uint64_t StepCopyAvx2(const uint8_t* p, uint8_t* to) {
+ATTR inline uint64_t StepCopyAvx2(const uint8_t* p, uint8_t* to, bool& ones) {
   const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-  if (AnyOneAvx2(a, b))
+  ones = AnyOneAvx2(a, b);
+  if (ones)
     if (const uint64_t m = FullAvx2(p)) return m;
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), a);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), b);
   return 0;
 }
 
+// Bytes XORed with 01 are zero where they were 01: the smallest of eight vectors' has a zero byte
+// where any of them had a 01.
+ATTR inline bool NoOnesAvx2(const __m256i* v) {
+  const __m256i one = _mm256_set1_epi8(1);
+  __m256i m = _mm256_xor_si256(v[0], one);
+  for (int k = 1; k < 8; ++k) m = _mm256_min_epu8(m, _mm256_xor_si256(v[k], one));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi8(m, _mm256_setzero_si256())) == 0;
+}
+
+ATTR inline bool NoOnes256Avx2(const uint8_t* p) {
+  __m256i v[8];
+  for (int k = 0; k < 8; ++k) v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+  return NoOnesAvx2(v);
+}
+
 }  // namespace
 
 #define ORVANE_START_CODE_NAME(x) x##Avx2
 #define ORVANE_START_CODE_ATTR ATTR
-#define ORVANE_START_CODE_STEP(p) StepAvx2(p)
-#define ORVANE_START_CODE_STEP_COPY(p, to) StepCopyAvx2(p, to)
+#define ORVANE_START_CODE_STEP(p, ones) StepAvx2(p, ones)
+#define ORVANE_START_CODE_STEP_COPY(p, to, ones) StepCopyAvx2(p, to, ones)
+#define ORVANE_START_CODE_NO_ONES(p) NoOnes256Avx2(p)
 #include "stream/start_code_search_loops.h"
 
 }  // namespace orvane::stream::detail

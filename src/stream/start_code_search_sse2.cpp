@@ -39,27 +39,45 @@ inline bool AnyOneSse2(const __m128i* v) {
   return _mm_movemask_epi8(_mm_or_si128(a, c)) != 0;
 }
 
-inline uint64_t StepSse2(const uint8_t* p) {
+inline uint64_t StepSse2(const uint8_t* p, bool& ones) {
   __m128i v[4];
   for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-  return AnyOneSse2(v) ? FullSse2(p) : 0;
+  ones = AnyOneSse2(v);
+  return ones ? FullSse2(p) : 0;
 }
 
-inline uint64_t StepCopySse2(const uint8_t* p, uint8_t* to) {
+inline uint64_t StepCopySse2(const uint8_t* p, uint8_t* to, bool& ones) {
   __m128i v[4];
   for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-  if (AnyOneSse2(v))
+  ones = AnyOneSse2(v);
+  if (ones)
     if (const uint64_t m = FullSse2(p)) return m;
   for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * k), v[k]);
   return 0;
+}
+
+// Bytes XORed with 01 are zero where they were 01: the smallest of sixteen vectors' has a zero
+// byte where any of them had a 01.
+inline bool NoOnesSse2(const __m128i* v) {
+  const __m128i one = _mm_set1_epi8(1);
+  __m128i m = _mm_xor_si128(v[0], one);
+  for (int k = 1; k < 16; ++k) m = _mm_min_epu8(m, _mm_xor_si128(v[k], one));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(m, _mm_setzero_si128())) == 0;
+}
+
+inline bool NoOnes256Sse2(const uint8_t* p) {
+  __m128i v[16];
+  for (int k = 0; k < 16; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+  return NoOnesSse2(v);
 }
 
 }  // namespace
 
 #define ORVANE_START_CODE_NAME(x) x##Sse2
 #define ORVANE_START_CODE_ATTR ATTR
-#define ORVANE_START_CODE_STEP(p) StepSse2(p)
-#define ORVANE_START_CODE_STEP_COPY(p, to) StepCopySse2(p, to)
+#define ORVANE_START_CODE_STEP(p, ones) StepSse2(p, ones)
+#define ORVANE_START_CODE_STEP_COPY(p, to, ones) StepCopySse2(p, to, ones)
+#define ORVANE_START_CODE_NO_ONES(p) NoOnes256Sse2(p)
 #include "stream/start_code_search_loops.h"
 
 }  // namespace orvane::stream::detail

@@ -185,10 +185,14 @@ void CheckPut(IdctPutFn variant, IdctPutFn twin, const std::vector<Block>& block
 
 std::vector<uint8_t> StartCodeBytes(std::mt19937& rng, size_t n) {
   std::vector<uint8_t> v(n);
-  const int style = static_cast<int>(rng() % 3);
+  // Random bytes, the bytes that matter among random ones, or (style 3) no 00 or 01 byte but in
+  // the planted codes, so that long runs hold no 01 byte at all.
+  const int style = static_cast<int>(rng() % 4);
   for (auto& b : v) {
     const unsigned r = rng() % 16;
-    if (style == 0 || r >= 8)
+    if (style == 3)
+      b = static_cast<uint8_t>(2 + rng() % 254);
+    else if (style == 0 || r >= 8)
       b = static_cast<uint8_t>(rng());
     else
       b = r < 3 ? 0x00 : r < 5 ? 0x01 : r < 7 ? static_cast<uint8_t>(0xF8 + rng() % 6) : static_cast<uint8_t>(0xF7 + (rng() % 8));
