@@ -12,23 +12,43 @@ RecordingSource::RecordingSource() { scanner_.SetReader(&reader_); }
 
 RecordingSource::~RecordingSource() { Close(); }
 
+void RecordingSource::FileReader::ReadWindow(uint64_t start) {
+  const int64_t n = owner_.data_->ReadAt(start, own_.get(), kWindowSize);
+  window_ = own_.get();
+  windowStart_ = start;
+  windowBytes_ = n > 0 ? static_cast<uint32_t>(n) / kBlockSize * kBlockSize : 0;
+  if (owner_.disk_) SwapWords(own_.get(), windowBytes_);
+}
+
 const uint8_t* RecordingSource::FileReader::ReadBlock(uint64_t offset) {
   if (!Holds(offset)) {
     // Reading backward (below the window) fills the window up to this block, otherwise from it.
+    const bool backward = windowBytes_ != 0 && offset < windowStart_;
     uint64_t start = offset;
-    if (windowBytes_ != 0 && offset < windowStart_)
-      start = offset + kBlockSize >= kWindowSize ? offset + kBlockSize - kWindowSize : 0;
-    const int64_t n = owner_.data_->ReadAt(start, window_.get(), kWindowSize);
-    windowStart_ = start;
-    windowBytes_ = n > 0 ? static_cast<uint32_t>(n) / kBlockSize * kBlockSize : 0;
-    if (owner_.disk_) SwapWords(window_.get(), windowBytes_);
+    if (backward) start = offset + kBlockSize >= kWindowSize ? offset + kBlockSize - kWindowSize : 0;
+    // The window that follows the one before in the direction of reading, whole.
+    const bool follows = backward ? start + kWindowSize == windowStart_
+                                  : windowBytes_ == kWindowSize && start == windowStart_ + kWindowSize;
+    const uint8_t* bytes = nullptr;
+    uint32_t count = 0;
+    if (ahead_.Take(start, &bytes, &count) && count >= kBlockSize && offset - start <= count - kBlockSize) {
+      window_ = bytes;
+      windowStart_ = start;
+      windowBytes_ = count;
+    } else {
+      ahead_.Stop();
+      ReadWindow(start);
+      if (allowAhead_ && follows && windowBytes_ == kWindowSize && (!backward || start != 0))
+        ahead_.Start(owner_.data_, owner_.disk_, backward ? (start > kWindowSize ? start - kWindowSize : 0)
+                                                          : start + kWindowSize, backward);
+    }
     if (windowBytes_ < kBlockSize || offset - windowStart_ > windowBytes_ - kBlockSize) {
       // Nothing whole there: the end of the data. Keep nothing, so a later read looks again.
       windowBytes_ = 0;
       return nullptr;
     }
   }
-  return window_.get() + (offset - windowStart_);
+  return window_ + (offset - windowStart_);
 }
 
 int RecordingSource::Open(const std::string& path, int disk) {
@@ -64,6 +84,7 @@ int RecordingSource::Open(const std::string& path, int disk) {
   size_ = size;
   path_ = path;
   data_ = &file_;
+  reader_.AllowReadAhead(true);
   return 1;
 }
 
@@ -90,10 +111,11 @@ int RecordingSource::OpenData(const platform::RandomAccessData* data, uint64_t s
 }
 
 void RecordingSource::Close() {
+  reader_.Forget();
+  reader_.AllowReadAhead(false);
   file_.Close();
   memory_ = platform::MemoryData();
   data_ = nullptr;
-  reader_.Forget();
   path_.clear();
   size_ = 0;
   scanner_.SetPosition(0);

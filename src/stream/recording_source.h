@@ -8,6 +8,7 @@
 #include "platform/file.h"
 #include "stream/frame_scanner.h"
 #include "stream/frame_time.h"
+#include "stream/read_ahead.h"
 
 namespace orvane::stream {
 
@@ -62,25 +63,42 @@ class RecordingSource {
   uint32_t LastFrameLength() const { return scanner_.lastLength; }
   bool IsDisk() const { return disk_; }
 
+  // What one read of a file takes in: blocks are read a window at a time.
+  static constexpr uint32_t kReadWindowSize = 64 * kBlockSize;
+
  private:
-  // Serves blocks from a read-ahead window of the file, filled in the direction of reading.
-  // Only whole blocks are kept, so a recording that is still growing shows its new blocks as
-  // soon as they are complete.
+  // Serves blocks from a window of the file, filled in the direction of reading. Only whole
+  // blocks are kept, so a recording that is still growing shows its new blocks as soon as they
+  // are complete. Once two windows have been read one after the other in one direction, the
+  // windows after them are read ahead on another thread (files only: other data may not allow
+  // reads from two threads).
   class FileReader final : public BlockReader {
    public:
-    static constexpr uint32_t kWindowSize = 64 * kBlockSize;
-    explicit FileReader(RecordingSource& owner) : owner_(owner), window_(new uint8_t[kWindowSize]) {}
+    static constexpr uint32_t kWindowSize = kReadWindowSize;
+    explicit FileReader(RecordingSource& owner) : owner_(owner), own_(new uint8_t[kWindowSize]) {}
     const uint8_t* ReadBlock(uint64_t offset) override;
     bool Holds(uint64_t offset) const override {
       return windowBytes_ >= kBlockSize && offset >= windowStart_ && offset - windowStart_ <= windowBytes_ - kBlockSize;
     }
-    void Forget() { windowBytes_ = 0; }
+    // Drops the window and stops reading ahead; to be called before the data closes.
+    void Forget() {
+      ahead_.Stop();
+      window_ = own_.get();
+      windowBytes_ = 0;
+    }
+    void AllowReadAhead(bool allow) { allowAhead_ = allow; }
 
    private:
+    // Reads the window at `start` into own_.
+    void ReadWindow(uint64_t start);
+
     RecordingSource& owner_;
-    std::unique_ptr<uint8_t[]> window_;
+    std::unique_ptr<uint8_t[]> own_;
+    const uint8_t* window_ = own_.get();  // own_, or a window of ahead_
     uint64_t windowStart_ = 0;
     uint32_t windowBytes_ = 0;
+    bool allowAhead_ = false;
+    ReadAhead ahead_{kWindowSize};
   };
 
   std::string path_;

@@ -265,10 +265,56 @@ TEST(FrameReading, LargeFramesAcrossTheReadAhead) {
     frames.push_back(Video(static_cast<size_t>(size(rng)), rng, i % 5 == 0 ? 0xF9 : 0xF8));
     frames.push_back(Audio(static_cast<size_t>(3 + i * 171 % 4000), rng, i % 4));
   }
-  Reader r(PackFrames(frames));
   const auto expected = Expected(frames);
-  EXPECT_EQ(r.ReadAll(false), expected);
-  EXPECT_EQ(r.ReadAll(true), Reversed(expected));
+  for (const int disk : {0, 1}) {
+    Reader r(PackFrames(frames, disk ? WordSwapped() : RecordingOptions{}), 5, disk);
+    EXPECT_EQ(r.ReadAll(false), expected) << "disk " << disk;
+    EXPECT_EQ(r.ReadAll(true), Reversed(expected)) << "disk " << disk;
+    // Back and forth from the middle, beside the same bytes read from memory (never read ahead):
+    // each turn leaves windows read ahead the other way, which must not be served.
+    const std::vector<uint8_t> file = PackFrames(frames, disk ? WordSwapped() : RecordingOptions{});
+    RecordingSource m;
+    ASSERT_EQ(m.OpenMemory(file.data(), file.size(), disk), 1);
+    m.SetVideoFormat(5);
+    std::unique_ptr<uint8_t[]> buf(new uint8_t[kMaxFrameSize]);
+    r.Source().SetPosition(file.size() / 2);
+    m.SetPosition(file.size() / 2);
+    int step = 0;
+    for (const int run : {5, -9, 3, -14, 20, -2, 6}) {
+      for (int k = 0; k < std::abs(run); ++k, ++step) {
+        const uint32_t n = run > 0 ? r.Next() : r.Previous();
+        const uint32_t want = run > 0 ? m.ReadNext(buf.get()) : m.ReadPrevious(buf.get());
+        ASSERT_EQ(r.Last(n), std::vector<uint8_t>(buf.get(), buf.get() + want)) << "disk " << disk << " step " << step;
+        ASSERT_EQ(r.Source().GetPosition(), m.GetPosition()) << "disk " << disk << " step " << step;
+      }
+    }
+  }
+}
+
+// A recording that is still being written: what has been read ahead must not hide the blocks
+// that arrive later.
+TEST(RecordingSource, FileThatGrowsWhileRead) {
+  std::mt19937 rng(14);
+  std::vector<TestFrame> frames;
+  for (int i = 0; i < 60; ++i) frames.push_back(Video(static_cast<size_t>(40000 + i * 997 % 30000), rng, 0xF8));
+  const std::vector<uint8_t> file = PackFrames(frames);
+  const size_t cut = (file.size() / kBlockSize / 2) * kBlockSize + 5;
+  ASSERT_GT(cut, 4 * RecordingSource::kReadWindowSize);
+  Reader r({file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)});
+  auto got = r.ReadAll(false);
+  ASSERT_FALSE(got.empty());
+  ASSERT_LT(got.size(), frames.size() - 1);
+  FILE* f = std::fopen(r.Path().c_str(), "ab");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(std::fwrite(file.data() + cut, 1, file.size() - cut, f), file.size() - cut);
+  ASSERT_EQ(std::fclose(f), 0);
+  const auto rest = r.ReadAll(false);
+  // The frame being collected when the data ended is dropped, as at any end of the data; all
+  // the others come, each once.
+  const auto expected = Expected(frames);
+  ASSERT_EQ(got.size() + 1 + rest.size(), expected.size());
+  EXPECT_EQ(got, std::vector<Delivery>(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(got.size())));
+  EXPECT_EQ(rest, std::vector<Delivery>(expected.end() - static_cast<std::ptrdiff_t>(rest.size()), expected.end()));
 }
 
 TEST(FrameReading, FormatSixAndDiskImages) {
