@@ -144,8 +144,9 @@ class PlaybackEngine : public platform::WorkerThread {
   // The mouse on the picture, written by the video window, sent by the network client.
   net::MouseRecord& MouseRecord() { return mouseRecord_; }
   net::NetClient& NetworkClient() { return netClient_; }
-  // Live pictures not shown because a frame they were coded against was lost in a full queue;
-  // counted beside the queue's own DroppedCount.
+  // Non-key pictures not shown because what they were coded against was not decoded just
+  // before them: live, after a frame lost in a full queue (counted beside the queue's own
+  // DroppedCount); in playback, going backward and after a seek, a jump or a damaged frame.
   uint64_t GetSkippedPictures() const { return picturesSkipped_.load(std::memory_order_relaxed); }
 
   void SetAutoReconnect(int value) { autoReconnect_.store(value); }

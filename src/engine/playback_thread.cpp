@@ -18,9 +18,20 @@ constexpr uint32_t kAudioOutSize = 8192;
 // Fast play decodes this many pictures between two jumps through the data.
 constexpr int kPicturesPerJump = 9;
 constexpr uint64_t kJumpBytesPerSpeed = 20480;
+// How many frames a seek reads at most looking for a key picture.
+constexpr int kSeekSearchFrames = 2048;
 // While paused the thread still keeps the wave output in step (so that it pauses the device
 // once the buffered sound has played), waking this often.
 constexpr uint32_t kIdleWaitMs = 20;
+
+// Which picture a frame just parsed continues: a channel, or the pair of a dual picture.
+int PictureIdentity(const codec::VideoDecoder& d) {
+  return d.dualChannel == 0 ? d.GetChannel() : 16 + (d.channelA << 4 | d.channelB);
+}
+
+bool IsKeyPicture(codec::VideoDecoder& d, const uint8_t* frame, uint32_t length) {
+  return d.ParseFrame(frame, length) != 0 && d.allBlocksCoded != 0;
+}
 }  // namespace
 
 struct PlaybackEngine::PlaybackBuffers {
@@ -33,6 +44,12 @@ struct PlaybackEngine::PlaybackBuffers {
   bool audio = false;       // the frame is audio
   int audioKind = 0;
   bool parsed = false;      // ParseFrame already accepted the frame in `frame`
+  // The picture in `picture` that a non-key picture may be decoded over: a non-key picture
+  // codes only what changed since the frame before it in the recording, and the buffer holds
+  // that frame only while every frame has been read forward, without a jump, and decoded. -1
+  // when it holds none (at the start, after a seek, a jump or a turn, and going backward).
+  int chain = -1;
+  uint64_t readEnd = 0;     // the source's position after the last read
   int skipCounter = 0;
   int missCount = 0;
 };
@@ -112,7 +129,9 @@ PlaybackEngine::Next PlaybackEngine::StepRead(PlaybackBuffers& b, bool forward, 
   }
 
   b.parsed = false;
+  if (!forward || source_.GetPosition() != b.readEnd) b.chain = -1;
   b.length = forward ? source_.ReadNext(b.frame.get()) : source_.ReadPrevious(b.frame.get());
+  b.readEnd = source_.GetPosition();
   if (b.length == 0) {
     if (stepping) {
       state_.store(kStatePaused);
@@ -135,7 +154,15 @@ PlaybackEngine::Next PlaybackEngine::StepRead(PlaybackBuffers& b, bool forward, 
   }
   b.parsed = videoDecoder_.ParseFrame(b.frame.get(), b.length) != 0;
   const bool pass = codec::ShowsAPicture(videoDecoder_);
+  if (!b.parsed || !pass) b.chain = -1;
   if (!pass) return Next::Pace;
+  if (b.parsed && videoDecoder_.allBlocksCoded == 0 && b.chain != PictureIdentity(videoDecoder_)) {
+    // Decoded over whatever the buffer holds, it would show another moment or another
+    // camera's picture under this channel's name. The channel keeps its last picture.
+    b.chain = -1;
+    picturesSkipped_.fetch_add(1, std::memory_order_relaxed);
+    return Next::Pace;
+  }
   if (stepping) state_.store(kStatePaused);
   return Next::Process;
 }
@@ -144,7 +171,24 @@ PlaybackEngine::Next PlaybackEngine::StepSeek(PlaybackBuffers& b) {
   source_.SetSeekTarget(seekTarget_.load());
   b.parsed = false;
   b.audio = false;
+  b.chain = -1;
   b.length = source_.ReadAtSeekTarget(b.frame.get());
+  // What is shown is the first key picture from there on: the non-key ones before it need
+  // pictures that were not decoded.
+  int read = 0;
+  while (b.length != 0 && !IsKeyPicture(videoDecoder_, b.frame.get(), b.length)) {
+    b.length = 0;
+    uint32_t n = 0;
+    while (read < kSeekSearchFrames && stream::ReadOrEnd(source_, b.frame.get(), false, &n)) {
+      ++read;
+      if (n != 0 && !source_.LastFrameIsAudio()) {
+        b.length = n;
+        break;
+      }
+    }
+  }
+  b.parsed = b.length != 0;
+  b.readEnd = source_.GetPosition();
   state_.store(kStatePaused);
   return b.length != 0 ? Next::Process : Next::Pace;
 }
@@ -166,7 +210,11 @@ void PlaybackEngine::ProcessFrame(PlaybackBuffers& b, Next& next) {
 }
 
 bool PlaybackEngine::ShowVideo(PlaybackBuffers& b) {
-  if (videoDecoder_.DecodeFrame(b.frame.get(), b.length, b.picture.get()) == 0) return false;
+  if (videoDecoder_.DecodeFrame(b.frame.get(), b.length, b.picture.get()) == 0) {
+    b.chain = -1;
+    return false;
+  }
+  b.chain = PictureIdentity(videoDecoder_);
   frameInterval_.store(FrameIntervalFor(videoDecoder_.GetHeight(), videoDecoder_.format));
   pictureWidth_.store(videoDecoder_.GetWidth());
   pictureHeight_.store(videoDecoder_.GetHeight());

@@ -4,13 +4,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "audio/manual_audio_device.h"
+#include "codec/colour_convert.h"
+#include "codec/dual_picture.h"
 #include "codec/encode/synth.h"
+#include "codec/video_decoder.h"
 #include "support/synth_recording.h"
 #include "engine/playback_engine.h"
 #include "platform/clock.h"
+#include "stream/recording_source.h"
 #include "support/stream_fixture.h"
 #include "support/temp_dir.h"
 #include "support/wait_for.h"
@@ -203,9 +210,10 @@ TEST_F(EngineTest, FastPlayJumpsAfterNinePictures) {
     const auto h = display_.History();
     for (size_t i = before + 1; i < h.size(); ++i) EXPECT_EQ(h[i].tick, h[before].tick) << "fast play never sleeps";
 
-    // Nine frames go through decoding between two jumps of speed x 20480 bytes. The frame
-    // read right after a jump mixes bytes from both places and is not shown, so eight
-    // pictures appear between jumps once the first jump is behind.
+    // Nine pictures go through decoding between two jumps of speed x 20480 bytes. After a
+    // jump the non-key pictures up to the next key picture are passed over (what they were
+    // coded against was jumped over) and do not count; a key picture read right after the
+    // jump mixes bytes from both places and fails to decode, so eight or nine appear.
     const uint64_t jump = static_cast<uint64_t>(speed) * 20480;
     std::vector<size_t> jumps;
     for (size_t i = 1; i < positions.size(); ++i) {
@@ -219,7 +227,10 @@ TEST_F(EngineTest, FastPlayJumpsAfterNinePictures) {
     }
     ASSERT_GE(jumps.size(), 2u) << positions.size() << " pictures";
     EXPECT_EQ(jumps[0], 9u);
-    for (size_t k = 1; k < jumps.size(); ++k) EXPECT_EQ(jumps[k] - jumps[k - 1], 8u);
+    for (size_t k = 1; k < jumps.size(); ++k) {
+      EXPECT_GE(jumps[k] - jumps[k - 1], 8u);
+      EXPECT_LE(jumps[k] - jumps[k - 1], 9u);
+    }
   }
 }
 
@@ -228,13 +239,15 @@ TEST_F(EngineTest, BackwardFastPlayNearTheStartDoesNotJump) {
   Engine().SetSpeed(32);
   ASSERT_EQ(Engine().OpenSource(path, 0), 1);
   ASSERT_TRUE(WaitState(kStatePaused));  // forward to the end at 32
-  const uint64_t shownForward = display_.GetSnapshot().shownTotal;
+  const uint64_t shownForward = display_.GetSnapshot().shownTotal + Engine().GetSkippedPictures();
   ASSERT_LT(Engine().GetSize(), 655360u) << "the whole recording is closer to the start than one jump";
   Engine().FastReverse();
   Engine().FastReverse();
   Engine().FastReverse();
   ASSERT_TRUE(WaitFor([&] { return Engine().GetState() == kStatePaused && Engine().GetPosition() == 0; }));
-  EXPECT_GT(display_.GetSnapshot().shownTotal - shownForward, 9u) << "it read on backward instead of jumping";
+  // Going backward only key pictures are shown; the others are counted as passed over.
+  EXPECT_GT(display_.GetSnapshot().shownTotal + Engine().GetSkippedPictures() - shownForward, 9u)
+      << "it read on backward instead of jumping";
 }
 
 TEST_F(EngineTest, SteppingAndSeeking) {
@@ -262,6 +275,79 @@ TEST_F(EngineTest, SteppingAndSeeking) {
   ASSERT_TRUE(WaitFor([&] { return display_.GetSnapshot().shownTotal == shown + 5 && Engine().GetState() == kStatePaused; }));
   EXPECT_GE(Engine().GetPosition(), Engine().GetSize() / 2 / 4096 * 4096);
   EXPECT_EQ(Engine().AudioBytesWritten(), sound) << "stepping and seeking play no sound";
+}
+
+// A non-key picture codes only what changed since the frame before it. Going backward, after a
+// seek and after a jump that frame was not decoded, and decoding over what the buffer holds
+// instead shows another camera's picture under a channel's name. Whatever the engine does,
+// every picture it shows must be one that decoding the recording from its start gives.
+TEST_F(EngineTest, EveryPictureShownIsOneThatForwardDecodingGives) {
+  auto o = PicturesOnly(4, 6);
+  o.audioChannels = 2;
+  const std::string path = Synth(dir_, "rec.QRF", o);
+  auto key = [](int channel, const uint8_t* picture, int width, int height) {
+    return std::to_string(channel) + ":" +
+           std::string(reinterpret_cast<const char*>(picture), codec::PictureBytes(width, height));
+  };
+  std::set<std::string> decoded;
+  {
+    stream::RecordingSource source;
+    ASSERT_EQ(source.Open(path, 0), 1);
+    source.SetVideoFormat(5);
+    codec::VideoDecoder decoder;
+    decoder.Init(5);
+    std::vector<uint8_t> frame(stream::kMaxFrameSize), picture(414720), halfA(codec::kHalfPictureSize),
+        halfB(codec::kHalfPictureSize);
+    uint32_t n = 0;
+    while (stream::ReadOrEnd(source, frame.data(), false, &n)) {
+      if (n == 0 || source.LastFrameIsAudio() || decoder.ParseFrame(frame.data(), n) == 0) continue;
+      if (decoder.DecodeFrame(frame.data(), n, picture.data()) == 0) continue;
+      codec::ForEachShownPicture(decoder, picture.data(), halfA.data(), halfB.data(),
+                                 [&](int c, const uint8_t* p, int w, int h) { decoded.insert(key(c, p, w, h)); });
+    }
+  }
+  ASSERT_GT(decoded.size(), 100u);
+  std::atomic<int> shown{0}, foreign{0};
+  display_.SetObserver([&](const HeadlessDisplay::Shown& s, const uint8_t* p) {
+    ++shown;
+    if (decoded.count(key(s.channel, p, s.width, s.height)) == 0) ++foreign;
+  });
+  ASSERT_EQ(Engine().OpenSource(path, 0), 1);
+  ASSERT_TRUE(WaitState(kStatePaused));  // played forward to the end
+  const int forward = shown.load();
+  EXPECT_EQ(foreign.load(), 0) << "forward play";
+  Engine().PlayReverse(1);
+  ASSERT_TRUE(WaitFor([&] { return Engine().GetState() == kStatePaused && Engine().GetPosition() == 0; }));
+  EXPECT_GT(shown.load() - forward, 10) << "backward play shows the key pictures";
+  EXPECT_EQ(foreign.load(), 0) << "backward play";
+  for (const uint64_t at : {Engine().GetSize() / 3, Engine().GetSize() / 2 + 12345, Engine().GetSize() * 4 / 5}) {
+    const int before = shown.load();
+    Engine().Seek(at);
+    ASSERT_TRUE(WaitFor([&] { return shown.load() > before && Engine().GetState() == kStatePaused; })) << at;
+    for (int i = 0; i < 3; ++i) {
+      const int was = shown.load();
+      Engine().StepBackward();
+      ASSERT_TRUE(WaitFor([&] { return shown.load() > was && Engine().GetState() == kStatePaused; }));
+    }
+    for (int i = 0; i < 6; ++i) {
+      const int was = shown.load();
+      Engine().StepForward();
+      ASSERT_TRUE(WaitFor([&] { return shown.load() > was && Engine().GetState() == kStatePaused; }));
+    }
+    EXPECT_EQ(foreign.load(), 0) << "seek to " << at << " and steps";
+  }
+  Engine().Seek(0);
+  ASSERT_TRUE(WaitState(kStatePaused));
+  Engine().SetSpeed(32);
+  Engine().Play(1);
+  Engine().FastForward();
+  Engine().FastForward();
+  ASSERT_TRUE(WaitFor([&] { return Engine().GetState() == kStatePaused && Engine().GetPosition() > Engine().GetSize() / 2; }));
+  Engine().FastReverse();
+  Engine().FastReverse();
+  ASSERT_TRUE(WaitFor([&] { return Engine().GetState() == kStatePaused && Engine().GetPosition() == 0; }));
+  EXPECT_EQ(foreign.load(), 0) << "fast play with jumps";
+  display_.SetObserver(nullptr);
 }
 
 TEST_F(EngineTest, SoundOnlyForwardAtNormalSpeed) {
