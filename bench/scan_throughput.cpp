@@ -11,6 +11,8 @@
 //           which a search that stops at every 01 byte passes at the speed of memchr.
 // Each is written once into the temporary folder and left in the page cache, so the figures
 // of one recording all measure the same warm file.
+// The source reads the windows ahead of the scan on a second thread, so the whole-file figures
+// are wall-clock time; the processor time shown beside them is the scanning thread's alone.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
