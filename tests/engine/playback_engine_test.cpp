@@ -284,6 +284,7 @@ TEST_F(EngineTest, SteppingAndSeeking) {
 TEST_F(EngineTest, EveryPictureShownIsOneThatForwardDecodingGives) {
   auto o = PicturesOnly(4, 6);
   o.audioChannels = 2;
+  o.dual = true;  // pairs of channels in one picture too
   const std::string path = Synth(dir_, "rec.QRF", o);
   auto key = [](int channel, const uint8_t* picture, int width, int height) {
     return std::to_string(channel) + ":" +
