@@ -33,10 +33,6 @@ class ReadAhead {
   void Start(const platform::RandomAccessData* data, bool swapWords, uint64_t first, bool backward);
   // Forgets every window, the one handed out last included; returns once no read is under way.
   void Stop();
-  bool Running() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return running_;
-  }
   // The run's next window if it starts at `start`: waits until it has been read, then hands out
   // its bytes and their number (possibly fewer than a window, possibly none), valid until the
   // next Take() or Stop(). Gives the window handed out before back to the reading thread.
@@ -55,7 +51,7 @@ class ReadAhead {
   void StopLocked(std::unique_lock<std::mutex>& lock);
 
   const uint32_t windowSize_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable work_;   // the reading thread waits for room or a run
   std::condition_variable ready_;  // the caller waits for a window or the end of a read
   // All below under mutex_.
